@@ -1,0 +1,135 @@
+// Estimate files for the tests of opening, saving and the in-place rewrites, made by the independent
+// generator; the fault table that runs an operation with each of its file operations failing in turn.
+#pragma once
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dorvik_test_support.h"
+#include "platform/fault.h"
+#include "test_support.h"
+
+namespace vek_fixture {
+
+// What an estimate file holds; the header's texts are fixed Japanese values.
+struct Estimate {
+  int entries = 0;     // history entries, numbered 1..entries
+  int firstEntry = 1;  // number of the first entry
+  int history = 5;     // HeaderInfo.History
+  int agreed = 0;
+  std::string password;  // ASCII
+  std::string version = "0010";
+};
+
+inline Estimate WithEntries(int n) {
+  Estimate e;
+  e.entries = n;
+  return e;
+}
+
+inline std::string Entry(int i) {
+  std::string n = std::to_string(i);
+  return R"({"RenewalDate": [2024, 5, )" + n + R"(, 9, 30, )" + n + R"(], "LicenceID": "LIC0000)" + n +
+         R"(", "Total": )" + n + R"(000.5, "PartsPriceTotal": )" + n + R"(1.0, "WageTotal": )" + n +
+         R"(2.0, "PaintTotal": )" + n + R"(3.0, "FrameTotal": )" + n + R"(4.0, "CostTotal": )" + n +
+         R"(5.0, "Name": "担当者　第)" + n + R"(号さん"})";
+}
+
+// The generator's JSON (CP932 here; written as UTF-8).
+inline std::string Json(const Estimate& e) {
+  std::string s = R"({"header_data": {"Version": ")" + e.version + R"("}, "header_info": {
+  "AcceptNo": "受付２０２４－０５０１－０００１", "GroupKey": "グループＡ", "SelfName": "株式会社　見積工房",
+  "CustomerName": "山田　太郎", "CarName": "プリウス　ＺＶＷ５０型",
+  "GarageInDate": [2024, 5, 1], "GarageOutDate": [2024, 5, 20], "Progress": 3, "ImageCount": 12,
+  "CreatedDate": [2024, 4, 30], "PartsPriceTotal": 123456.5, "WageTotal": 7890.25, "PaintTotal": 4321.0,
+  "CostTotal": 99.75, "Total": 135767.5, "RCParts": 1, "TaxKind": 2, "History": )" +
+                  std::to_string(e.history) + R"(, "Agreed": )" + std::to_string(e.agreed) +
+                  R"(, "AgreedPassword": ")" + e.password + R"(", "CarNoDepartment": "品川",
+  "CarNoDivision": "３３０", "CarNoBusiness": "あ", "CarNoSerial": "１２－３４", "ai21_OrderNo": "ORD001",
+  "ai21_AdoptedDate": [2024, 6, 2]}, "history": [)";
+  for (int i = 0; i < e.entries; ++i) s += (i ? ", " : "") + Entry(e.firstEntry + i);
+  return s + "]}";
+}
+
+// An archive stand-in: "MSCF" and size-4 bytes that differ from one offset to the next.
+inline std::string Tail(std::size_t size, unsigned seed = 1) {
+  std::string t(size, '\0');
+  unsigned x = seed * 2654435761u + 12345u;
+  for (std::size_t i = 0; i < size; ++i) {
+    x = x * 1103515245u + 12345u;
+    t[i] = static_cast<char>(x >> 16);
+  }
+  t.replace(0, 4, "MSCF");
+  return t;
+}
+
+// Writes the estimate file (CP932 path) with tail as its archive.
+inline bool Write(const std::string& path, const Estimate& e, const std::string& tail) {
+  std::string tailFile = testing_support::Utf8(path) + ".tail";
+  testing_support::WriteRaw(tailFile, tail);
+  bool ok = dorvik_test::MakeVek(Json(e), testing_support::Utf8(path), tailFile);
+  std::remove(tailFile.c_str());
+  std::remove((testing_support::Utf8(path) + ".json").c_str());
+  return ok;
+}
+
+inline std::string Read(const std::string& cp932Path) { return testing_support::ReadRaw(testing_support::Utf8(cp932Path)); }
+
+// Names (UTF-8) in a folder, sorted, without "." and "..".
+inline std::vector<std::string> List(const std::string& cp932Folder) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(testing_support::Utf8(cp932Folder).c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n != "." && n != "..") names.push_back(n);
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+inline std::string Code(const char* code) { return std::string(code, strnlen(code, 10)); }
+
+inline const char* OpName(platform::FileOp op) {
+  static const char* names[] = {"open", "read", "write", "rename", "delete", "mkdir", "size", "attributes"};
+  return names[static_cast<int>(op)];
+}
+
+// Every kind of file operation the layer counts.
+inline std::vector<platform::FileOp> AllOps() {
+  std::vector<platform::FileOp> ops;
+  for (int i = 0; i < static_cast<int>(platform::FileOp::kCount); ++i) ops.push_back(static_cast<platform::FileOp>(i));
+  return ops;
+}
+
+// Runs prepare + run once without faults to count the calls of each kind, then for every kind and every N up
+// to its count: prepare, make the Nth call fail, run, check. Gives the number of faulted runs.
+inline int ForEveryFault(const std::function<void()>& prepare, const std::function<int()>& run,
+                         const std::function<void(platform::FileOp, int, int)>& check) {
+  int runs = 0;
+  for (platform::FileOp op : AllOps()) {
+    prepare();
+    platform::ClearFaults();
+    run();
+    int calls = platform::CallCount(op);
+    for (int n = 1; n <= calls; ++n) {
+      prepare();
+      platform::ClearFaults();
+      platform::FailNthCall(op, n);
+      int result = run();
+      platform::ClearFaults();
+      check(op, n, result);
+      ++runs;
+    }
+  }
+  return runs;
+}
+
+}  // namespace vek_fixture
