@@ -68,7 +68,7 @@ class BrowserEvents {
 // The most of a reply page that is read. The image server's pages are small; a longer reply is not read further
 // (nor parsed, so parsing never holds the thread for long): its DocumentComplete shows the browser's own page
 // saying so, which holds nothing of the server's.
-inline constexpr std::size_t kReplyPageLimit = std::size_t{4} << 20;
+inline constexpr std::size_t kReplyPageLimit = std::size_t{2} << 20;
 
 // The largest file a reply may bring unless the handler's owner sets another (Browser::SetDownloadLimit).
 inline constexpr std::int64_t kDefaultDownloadLimit = 0x7FFFFFFF;
