@@ -393,6 +393,16 @@ TEST_F(BrowserTest, AReplyPageTooLongIsNotReadNorParsed) {
   }
 }
 
+// An error page too long to be read is still told by its status.
+TEST_F(BrowserTest, AnErrorPageTooLongIsToldByItsStatus) {
+  ASSERT_TRUE(server.Step("/upload", R"("kind": "generate", "status": 500, "length": false, "size": )" +
+                                         std::to_string(3 * platform::web::kReplyPageLimit)));
+  Post("/upload");
+  ASSERT_TRUE(WaitFor(Event::Complete));
+  EXPECT_EQ(rec.Order(), "P E C");
+  EXPECT_EQ(rec.events[rec.events.size() - 2].value, 500);
+}
+
 // A file past the download limit is refused, told or not told its length; one of the limit is offered.
 TEST_F(BrowserTest, AFileLongerThanTheDownloadLimitIsRefused) {
   browser->SetDownloadLimit(100000);

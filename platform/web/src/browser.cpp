@@ -323,7 +323,9 @@ void CurlBrowser::Finish(CURL* easy, CURLcode result) {
     url = effective;
   long status = 0;
   curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-  const bool tooLarge = t->tooLarge && status > 0 && status < 400;
+  // An error page cut for its length is told by its status, as one read whole.
+  if (t->tooLarge && status >= 400) return Fail(url, static_cast<std::int32_t>(status));
+  const bool tooLarge = t->tooLarge && status > 0;
   if (result != CURLE_OK && !tooLarge) {
     return Fail(url, t->fileFailed ? kInetDownloadFailure : StatusOfCurlError(result));
   }
