@@ -10,7 +10,10 @@
 // empties when it starts). Each side's peak is its own: ours as its process reports it, curl's as measured
 // around curl alone by a small launcher (what the system counts for a spawned child includes the spawner's).
 //
-//   quillon_upload_bench [runs (default 3)]
+// The two sides run in turn, the first of each run changing from run to run; the ratio is taken run by run (a load
+// that comes and goes touches both sides of a run alike) and printed as its min, median and max.
+//
+//   quillon_upload_bench [runs (default 7)]
 //   quillon_upload_bench ours <server URL> <folder> <time file>   (a child: one registration)
 //   quillon_upload_bench peer <stdout file> <program> <args...>    (a child: runs the program, reports its peak)
 #include <fcntl.h>
@@ -195,7 +198,7 @@ bench::Sample Curl(const std::string& url, const std::string& folder, const std:
 int main(int argc, char** argv) {
   if (argc == 5 && std::string(argv[1]) == "ours") return OursChild(argv[2], argv[3], argv[4]);
   if (argc >= 4 && std::string(argv[1]) == "peer") return PeerChild(argv[2], argv + 3);
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
 
   const std::string folder = bench::MakeTempFolder("quillon-upload");
   if (folder.empty()) return 1;
@@ -223,7 +226,13 @@ int main(int argc, char** argv) {
   const std::string timeFile = folder + "/ours.time";
 
   bench::Measure ours, peer, oursProcess, build, post;
+  auto curl = [&] {
+    server.Reset();
+    server.KeepBodies(false);
+    peer.Keep(Curl(url, folder, timeFile));
+  };
   for (int run = 0; run < runs; ++run) {
+    if (run % 2 == 1) curl();
     // Each run starts with an empty record, so the server writes into the same amount of free space.
     server.Reset();
     server.KeepBodies(false);
@@ -239,19 +248,17 @@ int main(int argc, char** argv) {
     build.Keep(inside);
     inside.seconds = split[1];
     post.Keep(inside);
-
-    server.Reset();
-    server.KeepBodies(false);
-    peer.Keep(Curl(url, folder, timeFile));
+    if (run % 2 == 0) curl();
   }
+  std::printf("min, median and max of %d runs\n", runs);
   bench::Report("upload", "ours (both steps)", ours);
   bench::Report("upload", "ours (whole process)", oursProcess);
   bench::Report("step 2", "ours: building", build);
   bench::Report("step 2", "ours: post and reply", post);
   bench::Report("upload", "curl -F", peer);
   if (ours.ok && peer.ok) {
-    std::printf("ratio ours / curl: %.2f (step 2's post and reply alone / curl: %.2f)\n", ours.seconds / peer.seconds,
-                post.seconds / peer.seconds);
+    bench::ReportRatio("ratio ours / curl:", bench::Ratio(ours, peer));
+    bench::ReportRatio("ratio step 2's post and reply alone / curl:", bench::Ratio(post, peer));
   }
   server.Stop();
   bench::RemoveTree(folder);

@@ -104,6 +104,13 @@ std::vector<std::string> TreeFiles(const std::string& folder) {
   return names;
 }
 
+std::string PythonWithPillow() {
+  for (const char* candidate : {"/usr/bin/python3", "python3"}) {
+    if (std::system((std::string(candidate) + " -c 'import PIL' 2>/dev/null").c_str()) == 0) return candidate;
+  }
+  return {};
+}
+
 double MiB(long kib) { return static_cast<double>(kib) / 1024.0; }
 double MB(std::uint64_t bytes) { return static_cast<double>(bytes) / 1e6; }
 
@@ -181,7 +188,8 @@ void Measure::Keep(const Sample& s) {
 
 void Report(const char* step, const char* who, const Measure& m) {
   const Spread t = m.Times();
-  std::printf("%-7s %-22s %9.4f %9.4f %9.4f s  peak %7.1f MiB", step, who, t.min, t.median, t.max, MiB(m.peakKiB));
+  std::printf("%-7s %-22s %9.4f %9.4f %9.4f s", step, who, t.min, t.median, t.max);
+  if (m.peakKiB > 0) std::printf("  peak %7.1f MiB", MiB(m.peakKiB));  // none: timed inside this process
   if (m.ownPeakKiB >= 0) std::printf(" (own %.1f MiB)", MiB(m.ownPeakKiB));
   std::printf("%s\n", m.ok ? "" : "  FAILED");
 }

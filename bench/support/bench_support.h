@@ -26,6 +26,10 @@ std::vector<std::string> TreeFiles(const std::string& folder);
 double MiB(long kib);
 double MB(std::uint64_t bytes);
 
+// A Python that has Pillow: the system's own (where Debian installs python3-pil), else the first on PATH; empty
+// when neither has it.
+std::string PythonWithPillow();
+
 // ---- Measured children.
 
 // A child's high-water mark of resident memory. What the system reports for a spawned child also counts the
@@ -65,7 +69,7 @@ struct Measure {
   Spread Times() const { return SpreadOf(runs); }
 };
 
-// "<step> <who>  min median max seconds  peak [own]" on one line.
+// "<step> <who>  min median max seconds  peak [own]" on one line (no peak when none was measured).
 void Report(const char* step, const char* who, const Measure& m);
 
 // The ratio of a's times to b's: run by run when both ran as often (each pair ran side by side, so a load that
