@@ -3,7 +3,8 @@
 //   page     a registration whose first step is answered by a reply page of 600 MB: the control on a host
 //            window in a process of its own, timed from the registration's start to the upload dialog's message;
 //   file     vekpage playing a page whose first registered photo is a 1 GB file: with MaxByte above it (the file
-//            is stored, streamed to its folder) and with the usual MaxByte (refused with the download message);
+//            is stored, streamed to its folder) and with the usual MaxByte of 20 MB, or half the file when that is
+//            less (refused with the download message);
 //            timed to the form (OnStatusChanged 1);
 //   trickle  vekpage with a registered photo that comes a byte every 0.5 s, never silent long enough to stall:
 //            the start-up's whole time ends it (timed to the form).
@@ -12,21 +13,17 @@
 //
 //   quillon_server_limits_bench [page MB (default 600)] [file MB (default 1000)] [runs (default 3)]
 //   quillon_server_limits_bench page <server URL> <folder> <time file>   (a child: one registration)
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "CQuillonCtrl.h"
 #include "CUploadDialog.h"
-#include "QuillonLib.h"
 #include "bench_support.h"
+#include "hosted_control.h"
 #include "image_server.h"
-#include "platform/com/connection.h"
-#include "platform/com/control_window.h"
-#include "platform/com/module.h"
-#include "platform/com/property_bag.h"
 #include "platform/text.h"
 #include "platform/ui/application.h"
 #include "platform/ui/services.h"
@@ -34,34 +31,19 @@
 
 namespace {
 
-namespace com = platform::com;
 namespace ui = platform::ui;
 
 // The control on a host window, as a page holds it, registering with nothing added (the check of changes is
 // off): the seconds from the start until the upload dialog shows its message and button, or < 0. message: the
 // dialog's text then.
 double RegisterOnce(const std::string& url, std::string& message) {
-  static com::Module module(quillon::QuillonModuleInfo());
   ui::ScriptedServices services;
   ui::ServicesScope scope(services);
-  com::ComPtr<com::IDispatch> control;
-  if (com::Failed(com::CreateObject<quillon::CQuillonCtrl>(module, com::IDispatch::kIid, control.PutVoid()))) return -1;
-  auto* ctrl = static_cast<quillon::CQuillonCtrl*>(control.Get());
-  com::ComPtr<com::IPersistPropertyBag> persist;
-  control.As(persist);
-  com::ComPtr<com::PropertyBag> bag = com::MakeObject<com::PropertyBag>();
-  for (const auto& [name, value] : std::vector<std::pair<const char*, std::string>>{
-           {"FuncID", "0"}, {"ServerURL", url}, {"GRP_CD", "G01"}, {"MAP_ID", "M01"}, {"BTN_ID", "B01"},
-           {"SES_ID", "S123"}, {"CGI_ID", "C0"}, {"MaxByte", "20480"}, {"UPLOAD_CHECK", "0"}}) {
-    bag->Set(name, value);
-  }
-  persist->Load(bag.Get());
-  ui::Window host;
-  host.CreateTopLevel("page", ui::RectAt(0, 0, 1000, 700));
-  com::ComPtr<com::IControlWindow> window;
-  control.As(window);
-  if (com::Failed(window->CreateControlWindow(host, ui::RectAt(0, 0, 1000, 700)))) return -1;
-  ui::DispatchPendingMessages();
+  bench::HostedControl hosted({{"FuncID", "0"}, {"ServerURL", url}, {"GRP_CD", "G01"}, {"MAP_ID", "M01"},
+                               {"BTN_ID", "B01"}, {"SES_ID", "S123"}, {"CGI_ID", "C0"}, {"MaxByte", "20480"},
+                               {"UPLOAD_CHECK", "0"}});
+  if (!hosted.ok()) return -1;
+  quillon::CQuillonCtrl* ctrl = &hosted.ctrl();
   const double start = bench::Now();
   ctrl->ShowMode(2);
   ctrl->StartRegistration();
@@ -70,8 +52,6 @@ double RegisterOnce(const std::string& url, std::string& message) {
                      ui::RunResult::Done;
   const double seconds = bench::Now() - start;
   message = dialog->ItemText(quillon::CUploadDialog::kIdMessage);
-  window->DestroyControlWindow();
-  host.Destroy();
   return shown ? seconds : -1;
 }
 
@@ -181,7 +161,8 @@ int main(int argc, char** argv) {
     ok = Generate(server, "/img/SRV1.jpg", fileBytes, "image/jpeg") && ok;
     stored.Keep(Vekpage(folder, Page(imageUrl, std::to_string(fileBytes / 1024 + 1), 1), storedBoxes));
     ok = Generate(server, "/img/SRV1.jpg", fileBytes, "image/jpeg") && ok;
-    refused.Keep(Vekpage(folder, Page(imageUrl, "20480", 1), refusedBoxes));
+    refused.Keep(Vekpage(folder, Page(imageUrl, std::to_string(std::min<std::uint64_t>(20480, fileBytes / 2048)), 1),
+                         refusedBoxes));
     ok = Generate(server, "/img/file", fileBytes, "image/jpeg") && ok;
     fileCurl.Keep(Curl(imageUrl + "file", folder + "/curl.bin"));
     storedSize = bench::SizeOf(folder + "/curl.bin");

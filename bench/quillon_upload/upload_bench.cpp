@@ -33,11 +33,8 @@
 #include "QuillonLib.h"
 #include "UploadSet.h"
 #include "bench_support.h"
+#include "hosted_control.h"
 #include "image_server.h"
-#include "platform/com/connection.h"
-#include "platform/com/control_window.h"
-#include "platform/com/module.h"
-#include "platform/com/property_bag.h"
 #include "platform/ui/application.h"
 #include "platform/ui/services.h"
 #include "platform/ui/window.h"
@@ -45,7 +42,6 @@
 
 namespace {
 
-namespace com = platform::com;
 namespace ui = platform::ui;
 
 constexpr int kPhotos = 9;
@@ -93,34 +89,14 @@ double Register(const std::string& url, const std::string& folder, double split[
     browser = b.get();
     return b;
   });
-  static com::Module module(quillon::QuillonModuleInfo());
   ui::ScriptedServices services;  // a message box would mean a failure: answered, never waited on
   ui::ServicesScope scope(services);
-  com::ComPtr<com::IDispatch> control;
-  if (com::Failed(com::CreateObject<quillon::CQuillonCtrl>(module, com::IDispatch::kIid, control.PutVoid()))) return -1;
-  auto* ctrl = static_cast<quillon::CQuillonCtrl*>(control.Get());
   unsigned status = 0;
-  com::ComPtr<com::EventSink> sink = com::MakeObject<com::EventSink>(
-      quillon::kIidDQuillonEvents, [&status](com::DISPID id, const std::vector<com::Variant>& args) {
-        if (id == 2) status = args.at(0).AsUI4();
-      });
-  std::uint32_t cookie = 0;
-  com::Advise(control.Get(), quillon::kIidDQuillonEvents, sink.Get(), &cookie);
-  com::ComPtr<com::IPersistPropertyBag> persist;
-  control.As(persist);
-  com::ComPtr<com::PropertyBag> bag = com::MakeObject<com::PropertyBag>();
-  for (const auto& [name, value] : std::vector<std::pair<const char*, std::string>>{
-           {"FuncID", "0"}, {"ServerURL", url}, {"GRP_CD", "G01"}, {"MAP_ID", "M01"}, {"BTN_ID", "B01"},
-           {"SES_ID", "S123"}, {"CGI_ID", "C0"}}) {
-    bag->Set(name, value);
-  }
-  persist->Load(bag.Get());
-  ui::Window host;
-  host.CreateTopLevel("page", ui::RectAt(0, 0, 1000, 700));
-  com::ComPtr<com::IControlWindow> window;
-  control.As(window);
-  if (com::Failed(window->CreateControlWindow(host, ui::RectAt(0, 0, 1000, 700)))) return -1;
-  ui::DispatchPendingMessages();
+  bench::HostedControl hosted({{"FuncID", "0"}, {"ServerURL", url}, {"GRP_CD", "G01"}, {"MAP_ID", "M01"},
+                               {"BTN_ID", "B01"}, {"SES_ID", "S123"}, {"CGI_ID", "C0"}},
+                              [&status](unsigned s) { status = s; });
+  if (!hosted.ok()) return -1;
+  quillon::CQuillonCtrl* ctrl = &hosted.ctrl();
 
   quillon::UploadSet set;
   for (int n = 1; n <= kPhotos; ++n) {
@@ -141,8 +117,6 @@ double Register(const std::string& url, const std::string& folder, double split[
     split[0] = browser->navigated[1] - browser->completed[0];
     split[1] = browser->completed[1] - browser->navigated[1];
   }
-  window->DestroyControlWindow();
-  host.Destroy();
   return done ? seconds : -1;
 }
 
