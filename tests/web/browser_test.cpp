@@ -382,7 +382,7 @@ TEST_F(BrowserTest, AReplyPageTooLongIsNotReadNorParsed) {
     SCOPED_TRACE(c.name);
     rec.events.clear();
     ASSERT_TRUE(server.Step("/upload", R"("kind": "generate", "head": "SENDOK<input type=hidden name=CGI_ID value=C9>",
-                                          "fill": "<b>x</b>", "size": )" + c.size +
+                                          "fill": "0123456789", "size": )" + c.size +
                                            R"(, "length": )" + (c.announced ? "true" : "false")));
     Post("/upload");
     ASSERT_TRUE(WaitFor(Event::Complete));
