@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/ui/dialog.h"
 
@@ -39,5 +40,14 @@ bool TextFits(platform::ui::Dialog& dialog, int id);
 bool HasFocus(platform::ui::Dialog& dialog, int id);
 // The window is a top-level window of its own (a modal dialog is).
 bool IsTopLevel(platform::ui::Window& window);
+
+// Qt's own modal dialog in front (a message box, the folder picker): what Tab reaches in it, from the control
+// with the focus on, round to it again; each by its object name, else a button's caption (CP932), else its
+// class. Empty when no such dialog stands.
+std::vector<std::string> ModalTabOrder();
+// Presses a virtual key at the focus of that dialog; false when none stands.
+bool PressKeyInModal(int vk);
+// Ends that dialog as rejected, whatever it takes (for a test that must not hang); false when none stands.
+bool EndModal();
 
 }  // namespace ui_probe

@@ -53,7 +53,8 @@ class Router : public QObject {
       case QEvent::KeyPress:
       case QEvent::KeyRelease:
         if (!obj->isWidgetType() || keys_.Repeat(e, obj)) return false;
-        return Preview(static_cast<QWidget*>(obj), static_cast<QKeyEvent*>(e));
+        if (Preview(static_cast<QWidget*>(obj), static_cast<QKeyEvent*>(e))) return true;
+        return e->type() == QEvent::KeyPress && DialogKey(static_cast<QWidget*>(obj), static_cast<QKeyEvent*>(e));
       case QEvent::MouseButtonPress:
         if (obj->isWidgetType() && !mouse_.Repeat(e, obj)) Activate(static_cast<QWidget*>(obj));
         return false;
@@ -73,6 +74,21 @@ class Router : public QObject {
     for (Window* w : WindowsAround(target)) {
       if (!WindowAccess::Impl(*w).previewKeys) continue;
       if (w->PreTranslateMessage(message)) return true;
+    }
+    return false;
+  }
+
+  // What the dialog manager takes before the control with the focus: Tab and Shift+Tab move the focus
+  // through the innermost dialog around it, whatever the control would make of them.
+  static bool DialogKey(QWidget* target, QKeyEvent* e) {
+    const bool tab = e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab;
+    if (!tab || (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) return false;
+    for (Window* w : WindowsAround(target)) {
+      Dialog* dialog = WindowAccess::Impl(*w).dialog;
+      if (!dialog) continue;
+      const bool forward = e->key() == Qt::Key_Tab && !(e->modifiers() & Qt::ShiftModifier);
+      WindowAccess::Impl(*dialog).TabFrom(QApplication::focusWidget(), forward);
+      return true;
     }
     return false;
   }

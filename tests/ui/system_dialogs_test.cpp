@@ -1,0 +1,106 @@
+// Qt's own dialogs behind the real services, used with the keyboard alone: message boxes take Tab, Enter and
+// Esc as the system's boxes do, and the folder picker's controls are all reached by Tab. Each dialog is driven
+// from a task posted before it runs and is always ended by that task, so no test waits on a person.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "platform/ui/application.h"
+#include "platform/ui/services.h"
+#include "qt_probe.h"
+#include "test_support.h"
+#include "ui_test_support.h"
+
+namespace {
+
+using namespace platform::ui;
+using namespace ui_test;
+using testing_support::Show;
+
+class SystemDialogsTest : public UiTest {
+ protected:
+  // Runs fn inside the next modal dialog, then makes sure that dialog has ended.
+  void Inside(std::function<void()> fn) {
+    PostTask([fn] {
+      fn();
+      ui_probe::EndModal();
+    });
+  }
+};
+
+// A box's Tab order starts at its default button and goes round its buttons in the system's order; Esc answers
+// キャンセル, or OK in a box of OK alone, and a box of はい and いいえ takes no Esc, so Enter answers it.
+TEST_F(SystemDialogsTest, MessageBoxesTakeTheSystemsKeys) {
+  struct Case {
+    const char* name;
+    BoxButtons buttons;
+    int defaultButton;
+    std::vector<std::string> order;
+    BoxAnswer answer;
+  } cases[] = {
+      {"OK", BoxButtons::Ok, 0, {"OK"}, BoxAnswer::Ok},
+      {"OK and Cancel", BoxButtons::OkCancel, 0, {"OK", "キャンセル"}, BoxAnswer::Cancel},
+      {"Yes and No", BoxButtons::YesNo, 0, {"はい(&Y)", "いいえ(&N)"}, BoxAnswer::Yes},
+      {"Yes and No, No the default", BoxButtons::YesNo, 1, {"いいえ(&N)", "はい(&Y)"}, BoxAnswer::No},
+  };
+  ServicesScope real(QtDialogServices());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MessageBoxRequest box;
+    box.text = "保存されている画像ファイルの数が多すぎます。";
+    box.title = "ヴィストレル";
+    box.icon = BoxIcon::Exclamation;
+    box.buttons = c.buttons;
+    box.defaultButton = c.defaultButton;
+    std::vector<std::string> order;
+    bool answeredByEsc = false;
+    Inside([&] {
+      order = ui_probe::ModalTabOrder();
+      ui_probe::PressKeyInModal(vk::kEscape);
+      DispatchPendingMessages();
+      answeredByEsc = ui_probe::ModalTabOrder().empty();
+      if (!answeredByEsc) ui_probe::PressKeyInModal(vk::kReturn);
+    });
+    EXPECT_EQ(QtDialogServices().ShowMessageBox(box, &host), c.answer);
+    std::vector<std::string> shown;
+    for (const std::string& s : order) shown.push_back(Show(s));
+    std::vector<std::string> expected;
+    for (const std::string& s : c.order) expected.push_back(Show(s));
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(answeredByEsc, c.buttons != BoxButtons::YesNo);
+  }
+}
+
+// The folder picker: Tab goes round every control a person uses, the folder view, the path and the two
+// buttons among them; Esc cancels it.
+TEST_F(SystemDialogsTest, TheFolderPickersControlsAreReachedByTab) {
+  ServicesScope real(QtDialogServices());
+  testing_support::TempFolder folder;
+  FolderRequest request;
+  request.title = "フォルダを選択してください。";
+  request.initialFolder = folder.path();
+  std::vector<std::string> order;
+  bool endedByEsc = false;
+  Inside([&] {
+    order = ui_probe::ModalTabOrder();
+    ui_probe::PressKeyInModal(vk::kEscape);
+    DispatchPendingMessages();
+    endedByEsc = ui_probe::ModalTabOrder().empty();
+  });
+  std::string path;
+  EXPECT_FALSE(QtDialogServices().ChooseFolder(request, &host, path));
+  EXPECT_TRUE(endedByEsc);
+  // The order from the folder tree on, as Qt's dialog lays it out (back and forward stay disabled in a new
+  // picker, so Tab passes them over).
+  const std::vector<std::string> expected = {"treeView",       "fileNameEdit",    "fileTypeCombo",  "&Choose",
+                                             "Cancel",         "lookInCombo",     "toParentButton", "newFolderButton",
+                                             "listModeButton", "detailModeButton", "sidebar"};
+  ASSERT_FALSE(order.empty());
+  auto view = std::find(order.begin(), order.end(), "treeView");
+  ASSERT_NE(view, order.end());
+  std::rotate(order.begin(), view, order.end());
+  EXPECT_EQ(order, expected);
+}
+
+}  // namespace
