@@ -279,7 +279,8 @@ TEST_F(VekSelectDialogTest, KeysMoveTheChoice) {
 }
 
 // The template's list holds a page's ten rows whole, without scrolling either way, at both resolutions, and
-// every page shows from its first row; the page statics hold four digits beside each other.
+// every page shows from its first row; the numbers are whole: a count of five digits, and page statics of four
+// digits beside each other with a little room between their texts ("1000 / 1000 ページ", not "1000ページ").
 TEST_F(VekSelectDialogTest, APageIsSeenWhole) {
   MakeFiles(data, 25);
   for (int dpi : {96, 120}) {
@@ -297,6 +298,8 @@ TEST_F(VekSelectDialogTest, APageIsSeenWhole) {
       EXPECT_FALSE(view.scrollsVertically);
       EXPECT_FALSE(view.scrollsHorizontally);
     }
+    d.SetItemText(D::kIdFileCount, "10000");
+    EXPECT_TRUE(ui_probe::TextFits(d, D::kIdFileCount));
     for (const auto& row : {std::vector<int>{D::kIdPrevTop, D::kIdPageTop, 461, D::kIdPagesTop, 462, D::kIdNextTop},
                             std::vector<int>{D::kIdPrevBottom, D::kIdPageBottom, 467, D::kIdPagesBottom, 468,
                                              D::kIdNextBottom}}) {
@@ -304,8 +307,11 @@ TEST_F(VekSelectDialogTest, APageIsSeenWhole) {
       d.SetItemText(row[3], "1000");
       for (std::size_t i = 0; i < row.size(); ++i) {
         EXPECT_TRUE(ui_probe::TextFits(d, row[i])) << row[i];
-        if (i > 0) {
-          EXPECT_LE(d.ItemRect(row[i - 1]).right, d.ItemRect(row[i]).left) << row[i];
+        if (i == 0) continue;
+        EXPECT_LE(d.ItemRect(row[i - 1]).right, d.ItemRect(row[i]).left) << row[i];
+        // The statics' texts, between the buttons, stand apart.
+        if (i > 1 && i < row.size() - 1) {
+          EXPECT_GE(ui_probe::TextSpan(d, row[i]).left - ui_probe::TextSpan(d, row[i - 1]).right, 4) << row[i];
         }
       }
     }

@@ -96,6 +96,17 @@ bool TextFits(platform::ui::Dialog& dialog, int id) {
   return wrapped.height() == laidOut(1 << 20).height() && wrapped.width() <= w->width();
 }
 
+Span TextSpan(platform::ui::Dialog& dialog, int id) {
+  const platform::ui::detail::ControlRecord* r = platform::ui::detail::WindowAccess::Impl(dialog).Find(id);
+  if (!r) return {};
+  QWidget* w = r->widget;
+  const int width = QFontMetrics(w->font()).horizontalAdvance(platform::ui::detail::ToQt(dialog.ItemText(id)));
+  int left = w->x();
+  if (r->style & platform::ui::kAlignRight) left = w->x() + w->width() - width;
+  if (r->style & platform::ui::kAlignCenter) left = w->x() + (w->width() - width) / 2;
+  return {left, left + width};
+}
+
 bool HasFocus(platform::ui::Dialog& dialog, int id) {
   QWidget* w = platform::ui::detail::ItemWidget(dialog, id);
   return w && QApplication::focusWidget() == w;

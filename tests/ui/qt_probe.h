@@ -36,6 +36,13 @@ struct ListView {
 ListView ListInView(platform::ui::Dialog& dialog, int id);
 // The control's text, drawn in its font on one line, fits inside its width.
 bool TextFits(platform::ui::Dialog& dialog, int id);
+// Where a static's text is drawn on its line: the pixels from its first to its last, in the dialog's client
+// coordinates (its alignment kept); empty for an id without a control.
+struct Span {
+  int left = 0;
+  int right = 0;
+};
+Span TextSpan(platform::ui::Dialog& dialog, int id);
 // The control holds the application's keyboard focus.
 bool HasFocus(platform::ui::Dialog& dialog, int id);
 // The window is a top-level window of its own (a modal dialog is).

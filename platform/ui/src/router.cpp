@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 
+#include <deque>
 #include <vector>
 
 #include "internal.h"
@@ -79,18 +80,37 @@ class Router : public QObject {
   }
 
   // What the dialog manager takes before the control with the focus: Tab and Shift+Tab move the focus
-  // through the innermost dialog around it, whatever the control would make of them.
+  // through the innermost dialog around it, whatever the control would make of them. A window that holds the
+  // focus itself hands them to the first shown dialog inside it (a control to the dialog it shows).
   static bool DialogKey(QWidget* target, QKeyEvent* e) {
     const bool tab = e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab;
     if (!tab || (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) return false;
-    for (Window* w : WindowsAround(target)) {
-      Dialog* dialog = WindowAccess::Impl(*w).dialog;
-      if (!dialog) continue;
-      const bool forward = e->key() == Qt::Key_Tab && !(e->modifiers() & Qt::ShiftModifier);
-      WindowAccess::Impl(*dialog).TabFrom(QApplication::focusWidget(), forward);
-      return true;
+    const bool forward = e->key() == Qt::Key_Tab && !(e->modifiers() & Qt::ShiftModifier);
+    std::vector<Window*> around = WindowsAround(target);
+    for (Window* w : around) {
+      if (Dialog* dialog = WindowAccess::Impl(*w).dialog) {
+        WindowAccess::Impl(*dialog).TabFrom(QApplication::focusWidget(), forward);
+        return true;
+      }
     }
-    return false;
+    if (around.empty()) return false;
+    Dialog* inside = ShownDialogIn(*around.front());
+    if (!inside) return false;
+    WindowAccess::Impl(*inside).TabFrom(nullptr, forward);
+    return true;
+  }
+
+  // The first dialog inside window, nearest first, that a person sees.
+  static Dialog* ShownDialogIn(Window& window) {
+    std::deque<Window*> queue{&window};
+    while (!queue.empty()) {
+      Window* w = queue.front();
+      queue.pop_front();
+      Dialog* dialog = WindowAccess::Impl(*w).dialog;
+      if (w != &window && dialog && w->IsCreated() && WidgetOf(*w)->isVisible()) return dialog;
+      for (Window* child : w->Children()) queue.push_back(child);
+    }
+    return nullptr;
   }
 
   static void Activate(QWidget* target) {
