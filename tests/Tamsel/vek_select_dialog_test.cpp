@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/ui/driver.h"
 #include "qt_probe.h"
 #include "tamsel_host.h"
@@ -515,6 +517,46 @@ TEST_F(VekSelectDialogTest, TheHeaderLibraryMissingOrIncomplete) {
     for (int id : {D::kIdCancel, D::kIdBrowse}) EXPECT_TRUE(page.Select().IsItemEnabled(id)) << id;
     EXPECT_EQ(page.Boxes().size(), 1u);
   }
+}
+
+// Tab goes round the dialog in the resource's order, from the folder box on: the list, "読込", "キャンセル",
+// "参照" and the paging buttons, each when it can be pressed.
+TEST_F(VekSelectDialogTest, TabOrder) {
+  MakeFiles(data, 25);
+  TamselPage page(Params{{"Vek2Folder", data}});
+  D& d = page.Select();
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    std::vector<int> order;
+  } cases[] = {
+      {"no row chosen", [] {}, {D::kIdList, D::kIdCancel, D::kIdBrowse, D::kIdNextTop, D::kIdNextBottom, D::kIdFolder}},
+      {"a row chosen", [&] { SelectRow(d, 2); },
+       {D::kIdList, D::kIdLoad, D::kIdCancel, D::kIdBrowse, D::kIdNextTop, D::kIdNextBottom, D::kIdFolder}},
+      {"page 2 and a row chosen",
+       [&] {
+         Click(d, D::kIdNextTop);
+         SelectRow(d, 0);
+       },
+       {D::kIdList, D::kIdLoad, D::kIdCancel, D::kIdBrowse, D::kIdPrevTop, D::kIdNextTop, D::kIdPrevBottom,
+        D::kIdNextBottom, D::kIdFolder}},
+      {"after a cancel", [&] { Click(d, D::kIdCancel); },
+       {D::kIdList, D::kIdPrevTop, D::kIdNextTop, D::kIdPrevBottom, D::kIdNextBottom, D::kIdFolder}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.act();
+    const int row = d.ListNextRow(D::kIdList, -1, ui::kRowSelected);
+    d.FocusItem(D::kIdFolder);
+    EXPECT_EQ(ui::driver::TabRound(d), c.order);
+    d.FocusItem(D::kIdFolder);
+    std::vector<int> back(c.order.rbegin() + 1, c.order.rend());
+    back.push_back(D::kIdFolder);
+    EXPECT_EQ(ui::driver::TabRound(d, true), back);
+    // Tab changes no choice.
+    EXPECT_EQ(d.ListNextRow(D::kIdList, -1, ui::kRowSelected), row);
+  }
+  EXPECT_EQ(page.Regists().size(), 1u);
 }
 
 }  // namespace
