@@ -400,7 +400,7 @@ TEST_F(VekpageTamselTest, TheKeyboardAloneChoosesAnEstimate) {
     std::string keys;
     std::string loaded;
   } cases[] = {
-      {"two rows down, Tab, Space", toList + down + down + tab + space, "r24.vek"},
+      {"two rows down, Tab, Space", toList + down + down + tab + "shot Tamsel1 tamsel-keys-load\n" + space, "r24.vek"},
       {"End, Tab, Enter", toList + end + tab + enter, "r16.vek"},
       {"End, Home, Tab, Space", toList + end + home + tab + space, "r25.vek"},
       {"Shift+Tab back from 読込 to the list and Home", toList + down + down + tab + "key Tamsel1 9 shift\n" + home +

@@ -20,13 +20,20 @@ using testing_support::Show;
 
 class SystemDialogsTest : public UiTest {
  protected:
-  // Runs fn inside the next modal dialog, then makes sure that dialog has ended.
-  void Inside(std::function<void()> fn) {
-    PostTask([fn] {
-      fn();
+  // Inside the next modal dialog: takes its Tab order, presses Esc and tells whether that ended it; then runs
+  // after (while it stands), and makes sure the dialog has ended.
+  void TabThenEsc(std::function<void()> after = {}) {
+    PostTask([this, after] {
+      order = ui_probe::ModalTabOrder();
+      ui_probe::PressKeyInModal(vk::kEscape);
+      DispatchPendingMessages();
+      endedByEsc = ui_probe::ModalTabOrder().empty();
+      if (!endedByEsc && after) after();
       ui_probe::EndModal();
     });
   }
+  std::vector<std::string> order;
+  bool endedByEsc = false;
 };
 
 // A box's Tab order starts at its default button and goes round its buttons in the system's order; Esc answers
@@ -53,22 +60,14 @@ TEST_F(SystemDialogsTest, MessageBoxesTakeTheSystemsKeys) {
     box.icon = BoxIcon::Exclamation;
     box.buttons = c.buttons;
     box.defaultButton = c.defaultButton;
-    std::vector<std::string> order;
-    bool answeredByEsc = false;
-    Inside([&] {
-      order = ui_probe::ModalTabOrder();
-      ui_probe::PressKeyInModal(vk::kEscape);
-      DispatchPendingMessages();
-      answeredByEsc = ui_probe::ModalTabOrder().empty();
-      if (!answeredByEsc) ui_probe::PressKeyInModal(vk::kReturn);
-    });
+    TabThenEsc([] { ui_probe::PressKeyInModal(vk::kReturn); });
     EXPECT_EQ(QtDialogServices().ShowMessageBox(box, &host), c.answer);
     std::vector<std::string> shown;
     for (const std::string& s : order) shown.push_back(Show(s));
     std::vector<std::string> expected;
     for (const std::string& s : c.order) expected.push_back(Show(s));
     EXPECT_EQ(shown, expected);
-    EXPECT_EQ(answeredByEsc, c.buttons != BoxButtons::YesNo);
+    EXPECT_EQ(endedByEsc, c.buttons != BoxButtons::YesNo);
   }
 }
 
@@ -80,14 +79,7 @@ TEST_F(SystemDialogsTest, TheFolderPickersControlsAreReachedByTab) {
   FolderRequest request;
   request.title = "フォルダを選択してください。";
   request.initialFolder = folder.path();
-  std::vector<std::string> order;
-  bool endedByEsc = false;
-  Inside([&] {
-    order = ui_probe::ModalTabOrder();
-    ui_probe::PressKeyInModal(vk::kEscape);
-    DispatchPendingMessages();
-    endedByEsc = ui_probe::ModalTabOrder().empty();
-  });
+  TabThenEsc();
   std::string path;
   EXPECT_FALSE(QtDialogServices().ChooseFolder(request, &host, path));
   EXPECT_TRUE(endedByEsc);
