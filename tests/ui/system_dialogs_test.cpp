@@ -20,6 +20,13 @@ using testing_support::Show;
 
 class SystemDialogsTest : public UiTest {
  protected:
+  // The owner shows a dialog of its own, as a control does behind its questions: Tab in Qt's dialog stays there.
+  void SetUp() override {
+    UiTest::SetUp();
+    ASSERT_TRUE(behind.Create(TestTemplate(), host));
+  }
+  LoggingDialog behind;
+
   // Inside the next modal dialog: takes its Tab order, presses Esc and tells whether that ended it; then runs
   // after (while it stands), and makes sure the dialog has ended.
   void TabThenEsc(std::function<void()> after = {}) {

@@ -25,6 +25,19 @@ std::vector<Window*> WindowsAround(QWidget* w) {
   return out;
 }
 
+// Windows around w within its own top-level window, innermost first: a dialog of Qt's own (a message box, the
+// folder picker) has its owner for parent, but its keys are its own.
+std::vector<Window*> WindowsWithin(QWidget* w) {
+  std::vector<Window*> out;
+  for (; w; w = w->parentWidget()) {
+    if (auto* ww = dynamic_cast<WindowWidget*>(w)) {
+      if (ww->owner) out.push_back(ww->owner);
+    }
+    if (w->isWindow()) break;
+  }
+  return out;
+}
+
 bool IsAncestor(const QObject* maybe, const QObject* of) {
   for (const QObject* o = of ? of->parent() : nullptr; o; o = o->parent()) {
     if (o == maybe) return true;
@@ -86,14 +99,15 @@ class Router : public QObject {
     const bool tab = e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab;
     if (!tab || (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) return false;
     const bool forward = e->key() == Qt::Key_Tab && !(e->modifiers() & Qt::ShiftModifier);
-    std::vector<Window*> around = WindowsAround(target);
+    std::vector<Window*> around = WindowsWithin(target);
     for (Window* w : around) {
       if (Dialog* dialog = WindowAccess::Impl(*w).dialog) {
         WindowAccess::Impl(*dialog).TabFrom(QApplication::focusWidget(), forward);
         return true;
       }
     }
-    if (around.empty()) return false;
+    // A window of ours that holds the focus itself, not one inside a window of Qt's own.
+    if (around.empty() || WidgetOf(*around.front()) != target) return false;
     Dialog* inside = ShownDialogIn(*around.front());
     if (!inside) return false;
     WindowAccess::Impl(*inside).TabFrom(nullptr, forward);
