@@ -102,4 +102,31 @@ TEST_F(SystemDialogsTest, TheFolderPickersControlsAreReachedByTab) {
   EXPECT_EQ(order, expected);
 }
 
+// A window that previews keys and takes them all, as a control does with some in some modes.
+class Swallower : public Window {
+ public:
+  int seen = 0;
+  bool PreTranslateMessage(const KeyMessage&) override {
+    ++seen;
+    return true;
+  }
+};
+
+// The keys of a box belong to the box: its owner, though it previews every key of its own windows, sees none.
+TEST_F(SystemDialogsTest, AnOwnerThatTakesKeysDoesNotSeeTheBoxes) {
+  ServicesScope real(QtDialogServices());
+  Swallower owner;
+  ASSERT_TRUE(owner.CreateTopLevel("owner", RectAt(0, 0, 300, 200)));
+  owner.SetPreviewKeys(true);
+  MessageBoxRequest box;
+  box.text = "サーバへの登録を開始します。よろしいですか？";
+  box.buttons = BoxButtons::OkCancel;
+  TabThenEsc();
+  EXPECT_EQ(QtDialogServices().ShowMessageBox(box, &owner), BoxAnswer::Cancel);
+  EXPECT_TRUE(endedByEsc);
+  EXPECT_EQ(order.size(), 2u);
+  EXPECT_EQ(owner.seen, 0);
+  owner.Destroy();
+}
+
 }  // namespace

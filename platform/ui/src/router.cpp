@@ -25,15 +25,15 @@ std::vector<Window*> WindowsAround(QWidget* w) {
   return out;
 }
 
-// Windows around w within its own top-level window, innermost first: a dialog of Qt's own (a message box, the
-// folder picker) has its owner for parent, but its keys are its own.
-std::vector<Window*> WindowsWithin(QWidget* w) {
+// The windows whose keys w's are, innermost first: those around it, on past a modal dialog of ours to its
+// owner, but not past a dialog of Qt's own (a message box, the folder picker), whose keys are its own though
+// its owner is its parent.
+std::vector<Window*> KeyWindowsAround(QWidget* w) {
   std::vector<Window*> out;
   for (; w; w = w->parentWidget()) {
-    if (auto* ww = dynamic_cast<WindowWidget*>(w)) {
-      if (ww->owner) out.push_back(ww->owner);
-    }
-    if (w->isWindow()) break;
+    auto* ww = dynamic_cast<WindowWidget*>(w);
+    if (ww && ww->owner) out.push_back(ww->owner);
+    if (w->isWindow() && !ww) break;
   }
   return out;
 }
@@ -85,7 +85,7 @@ class Router : public QObject {
     // Ctrl itself is held from its own press to its release, whatever Qt says of the modifiers then.
     const bool ctrl = e->key() == Qt::Key_Control ? down : (e->modifiers() & Qt::ControlModifier) != 0;
     KeyMessage message{down, code, ctrl};
-    for (Window* w : WindowsAround(target)) {
+    for (Window* w : KeyWindowsAround(target)) {
       if (!WindowAccess::Impl(*w).previewKeys) continue;
       if (w->PreTranslateMessage(message)) return true;
     }
@@ -99,7 +99,7 @@ class Router : public QObject {
     const bool tab = e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab;
     if (!tab || (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) return false;
     const bool forward = e->key() == Qt::Key_Tab && !(e->modifiers() & Qt::ShiftModifier);
-    std::vector<Window*> around = WindowsWithin(target);
+    std::vector<Window*> around = KeyWindowsAround(target);
     for (Window* w : around) {
       if (Dialog* dialog = WindowAccess::Impl(*w).dialog) {
         WindowAccess::Impl(*dialog).TabFrom(QApplication::focusWidget(), forward);
