@@ -123,7 +123,9 @@ TEST(FormKeyboard, NumbersAreWhole) {
       form.SetItemText(row[2], "1000");
       for (std::size_t i = 0; i < row.size(); ++i) {
         EXPECT_TRUE(ui_probe::TextFits(form, row[i])) << row[i];
-        if (i > 0) EXPECT_GE(ui_probe::TextSpan(form, row[i]).left - ui_probe::TextSpan(form, row[i - 1]).right, 4) << row[i];
+        if (i > 0) {
+          EXPECT_GE(ui_probe::TextSpan(form, row[i]).left - ui_probe::TextSpan(form, row[i - 1]).right, 4) << row[i];
+        }
       }
     }
   }
