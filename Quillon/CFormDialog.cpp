@@ -406,10 +406,6 @@ void CFormDialog::FillRow(int row, bool loadImage) {
                    image->ConvertTo(kFormatBitmap) == 0;
 }
 
-void CFormDialog::FillAllRows() {
-  for (int r = 0; r < kRegistrationRows; ++r) FillRow(r);
-}
-
 void CFormDialog::RepaintRows() {
   InvalidateRect(m_rcRegistrationFrame, false);
   UpdateData(false);

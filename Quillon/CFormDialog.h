@@ -157,7 +157,6 @@ class CFormDialog : public platform::ui::Dialog, public ControlEventSink {
   void FillThumbnail(int cell);
   // The row's name and state from its entry, and unless told otherwise its thumbnail from the staging folder.
   void FillRow(int row, bool loadImage = true);
-  void FillAllRows();
   void RefreshSizes();
   void RepaintRows();
   void RepaintLinks();

@@ -69,7 +69,6 @@ class CQuillonCtrl final : public controls::ControlObject<CQuillonCtrl> {
   std::string GetUPLOAD_CHECK() const { return m_strUploadCheckParam; }
   std::string GetAddList() const { return m_strAddList; }
   std::string GetDeleteList() const { return m_strDeleteList; }
-  std::string GetMaxResolution() const { return m_strMaxResolutionParam; }
   int GetFuncID() const { return m_nFuncID; }
   int GetMaxByte() const { return m_nMaxByte; }
   int GetAutoResizeWidth() const { return m_nAutoResizeWidth; }

@@ -60,7 +60,6 @@ class CTamselCtrl final : public controls::ControlObject<CTamselCtrl> {
   std::string GetTorvaneFileName() const { return m_strTorvaneFileName; }
   int GetMaxViewFileNum() const { return m_nMaxViewFileNum; }
   std::string GetEstimatePath() const { return m_strEstimatePath; }
-  std::string GetSelectFlag() const { return m_strSelectFlag; }
 
   CVekSelectDialog* SelectDialog() const { return m_pSelectDialog.get(); }
   CUploadDialog* UploadDialog() const { return m_pUploadDialog.get(); }

@@ -59,7 +59,6 @@ class CVekSelectDialog : public platform::ui::Dialog {
   int SelectedRow() const { return m_nSelectedRow; }
   bool IsBusy() const { return m_bBusy; }
   const std::vector<std::unique_ptr<CVekHeaderData>>& Records() const { return m_arrRecords; }
-  const CVekHeaderData* LoadedRecord() const { return m_pLoadedRecord.get(); }
   // int(96-dpi width × scale factor) of a column.
   int ColumnWidth(int column) const;
   // The text colour of a row: grey for a file whose header could not be read.

@@ -1,5 +1,8 @@
 #include "VistrelLinkReader.h"
 
+#include <cstdint>
+#include <memory>
+
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -7,12 +10,7 @@ namespace tamsel {
 
 namespace {
 
-struct Element {
-  const char* name;
-  std::string CVekHeaderData::*field;
-};
-
-const Element kElements[] = {
+const VistrelLinkElement kElements[] = {
     {"CustomerName1", &CVekHeaderData::strCustomerName},
     {"AdjusterName", &CVekHeaderData::strAdjusterName},
     {"AccidentDate", &CVekHeaderData::strAccidentDate},
@@ -35,8 +33,8 @@ const Element kElements[] = {
     {"XMLVersion", &CVekHeaderData::strXMLVersion},
 };
 
-const Element* FindElement(std::string_view name) {
-  for (const Element& e : kElements) {
+const VistrelLinkElement* FindElement(std::string_view name) {
+  for (const VistrelLinkElement& e : kElements) {
     if (platform::EqualsNoCaseAscii(name, e.name)) return &e;
   }
   return nullptr;
@@ -46,13 +44,32 @@ void ReadLine(std::string_view line, CVekHeaderData& record) {
   const std::size_t close = platform::FindChar(line, '>');
   std::string_view head = line.substr(0, close);
   const std::size_t open = platform::FindLastChar(head, '<');
-  const Element* element = FindElement(open == std::string_view::npos ? head : head.substr(open + 1));
+  const VistrelLinkElement* element = FindElement(open == std::string_view::npos ? head : head.substr(open + 1));
   if (!element || close == std::string_view::npos) return;
   std::string_view rest = line.substr(close + 1);
   record.*(element->field) = DecodeEntities(rest.substr(0, platform::FindChar(rest, '<')));
 }
 
+// The file's bytes when it has no more than the limit; one byte past it tells a longer file without reading
+// all of it.
+bool ReadWithinLimit(const std::string& path, std::string& bytes) {
+  std::unique_ptr<platform::File> f = platform::File::Open(path, platform::OpenMode::Read);
+  if (!f) return false;
+  bytes.resize(kMostVistrelLinkFileBytes + 1);
+  std::size_t have = 0;
+  while (have < bytes.size()) {
+    const std::int64_t n = f->Read(bytes.data() + have, bytes.size() - have);
+    if (n < 0) return false;
+    if (n == 0) break;
+    have += static_cast<std::size_t>(n);
+  }
+  bytes.resize(have);
+  return have <= kMostVistrelLinkFileBytes;
+}
+
 }  // namespace
+
+std::span<const VistrelLinkElement> VistrelLinkElements() { return kElements; }
 
 std::string DecodeEntities(std::string_view text) {
   static const struct {
@@ -83,7 +100,7 @@ std::string DecodeEntities(std::string_view text) {
 
 bool ReadVistrelLinkFile(const std::string& path, CVekHeaderData* record) {
   std::string bytes;
-  if (path.empty() || !record || !platform::ReadFile(path, bytes)) return false;
+  if (path.empty() || !record || !ReadWithinLimit(path, bytes)) return false;
   std::string_view text = bytes;
   while (!text.empty()) {
     std::size_t end = text.find('\n');

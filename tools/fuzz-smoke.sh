@@ -67,9 +67,12 @@ run_one() {
   mkdir -p "$corpus" "$tmp"
   local seeds="tests/fuzz/seeds/$name"
   [ -d "$seeds" ] || seeds=""
+  # A target's own options stand on its source's "// fuzz-options:" line (e.g. a longer -max_len than 4096).
+  local options
+  options=$(sed -n 's|^// fuzz-options:[ ]*||p' "tests/fuzz/$name.cpp" | head -1)
   # A unit that takes longer than -timeout counts as a finding (a hang).
-  if TMPDIR="$tmp" "$build/bin/$name" -max_total_time="$seconds" -timeout=25 -print_final_stats=1 "$corpus" $seeds \
-      > "$build/fuzz-$name.log" 2>&1; then
+  if TMPDIR="$tmp" "$build/bin/$name" -max_total_time="$seconds" -timeout=25 -print_final_stats=1 $options \
+      "$corpus" $seeds > "$build/fuzz-$name.log" 2>&1; then
     echo "== $name: ${seconds}s, no finding"
   else
     echo "== $name: FAILED (log: $build/fuzz-$name.log)"

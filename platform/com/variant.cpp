@@ -256,19 +256,4 @@ HRESULT ChangeType(const Variant& in, VarType type, Variant& out) {
   }
 }
 
-std::string VarTypeName(VarType type) {
-  switch (type) {
-    case VT_EMPTY: return "VT_EMPTY";
-    case VT_I4: return "VT_I4";
-    case VT_BSTR: return "VT_BSTR";
-    case VT_DISPATCH: return "VT_DISPATCH";
-    case VT_BOOL: return "VT_BOOL";
-    case VT_VARIANT: return "VT_VARIANT";
-    case VT_UI1: return "VT_UI1";
-    case VT_UI4: return "VT_UI4";
-    case VT_BYTES: return "VT_ARRAY|VT_UI1";
-    default: return "VT_" + std::to_string(type);
-  }
-}
-
 }  // namespace platform::com

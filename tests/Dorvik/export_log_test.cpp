@@ -1,12 +1,14 @@
-// The log of every export at level 4, line for line, on one estimate file and one work folder, against the
-// recorded lines in export_logs.txt: its frame, the frames of the workers it calls, their steps and failures.
-// Time, process id, source line, pointer values and the test's folder are written as T, P, L, A and <dir>.
-// VEK_RECORD_EXPORT_LOGS=1 writes the file anew from what the library logs now (read the diff before keeping it).
+// The log of every export at level 4 on one estimate file and one work folder, checked two ways. Against the
+// library's own texts: each export's title, "[Param]" line (its arguments by name, in order, each written as its
+// kind says), start and end lines, and the failure lines of the cases that fail. Against export_logs.txt, every
+// line with what varies from run to run replaced (time, process id, source line, pointer values and the test's
+// folder as T, P, L, A and <dir>): a reviewed fixture, changed by hand together with the change it shows.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,181 @@ std::string Normalize(std::string line, const std::string& dir) {
   }
   for (std::size_t at = line.find(dir); at != std::string::npos; at = line.find(dir, at)) line.replace(at, dir.size(), "<dir>");
   return line;
+}
+
+// An export's title and its arguments as the "[Param]" line names them: "*" before an in/out count.
+struct ExportText {
+  const char* title;
+  std::vector<std::string> params;
+};
+
+const std::map<std::string, ExportText>& ExportTexts() {
+  static const std::map<std::string, ExportText> texts = {
+      {"Initialize", {"初期処理", {"nMode", "pLogFilePath", "pLogFileName", "nLogWriteLevel", "pMsgFileName"}}},
+      {"Finalize", {"終了処理", {}}},
+      {"SetCompressRetry", {"CAB圧縮リトライ設定", {"nMaxRetry", "nInterval"}}},
+      {"GetErrorMessage", {"エラーメッセージ取得", {"pErrorCode", "pErrorMessage", "nByteSize"}}},
+      {"GetErrorDetail", {"エラー詳細取得", {"pErrorCode", "pErrorDetail", "nByteSize"}}},
+      {"ReadFileSignature", {"識別子読み込み", {"pVekFileName", "pSignature", "pVersion", "pErrorCode"}}},
+      {"ReadFileHeaderData", {"ファイルヘッダ読み込み", {"pVekFileName", "pDest", "pErrorCode"}}},
+      {"ReadFileHeaderInfo", {"ファイルヘッダ情報読み込み", {"pVekFileName", "pDest", "pErrorCode"}}},
+      {"WriteFileHeaderInfo", {"ファイルヘッダ情報書き込み", {"pVekFileName", "pSource", "pErrorCode"}}},
+      {"ReadFileHistoryData", {"履歴ヘッダ読み込み", {"pVekFileName", "pDest", "pErrorCode"}}},
+      {"ReadFileHistoryInfo", {"履歴情報読み込み", {"pVekFileName", "pDest", "*pCount", "pErrorCode"}}},
+      {"DeleteAllHistory", {"履歴情報一括削除", {"pVekFileName", "pErrorCode"}}},
+      {"DeleteAllHistoryOld", {"履歴情報一括削除（旧方式）", {"pVekFileName", "pErrorCode"}}},
+      {"SettingAgreed", {"協定済み設定", {"pVekFileName", "pPassword", "pErrorCode"}}},
+      {"ReleaseAgreed", {"協定済み解除", {"pVekFileName", "pPassword", "nReleaseMode", "pErrorCode"}}},
+      {"OpenVekFile", {"見積保存ファイル展開", {"pVekFileName", "pWorkPathName", "pErrorCode"}}},
+      {"OpenVekFileOld", {"見積保存ファイル展開（旧方式）", {"pVekFileName", "pWorkPathName", "pErrorCode"}}},
+      {"ReadFileHeaderINI",
+       {"ファイルヘッダ部INIファイル読み込み", {"pWorkPathName", "pHeaderData", "pHeaderInfo", "pErrorCode"}}},
+      {"ReadFileHistoryINI",
+       {"履歴部INIファイル読み込み", {"pWorkPathName", "pHistoryData", "pHistoryInfo", "*pCount", "pErrorCode"}}},
+      {"ReadDBInfoINI", {"見積管理ファイルINI読み込み", {"pWorkPathName", "pDest", "pErrorCode"}}},
+      {"WriteDBInfoINI", {"見積管理ファイルINI書き換え", {"pWorkPathName", "pSource", "pErrorCode"}}},
+      {"ReadDB", {"ＤＢ関連データ読み込み", {"pDBFileName", "nTableId", "pDest", "*pCount", "pErrorCode"}}},
+      {"WriteDB", {"ＤＢ関連データ書き込み", {"pDBFileName", "nTableId", "pSource", "nCount", "pErrorCode"}}},
+      {"VaccumDB", {"ＤＢファイルバキューム", {"pDBFileName", "nDBId", "pErrorCode"}}},
+      {"CreateMailLinkHeaderFile",
+       {"ヴェクメール連携用（ヘッダ）INIファイル作成", {"pWorkPathName", "pSource", "pErrorCode"}}},
+      {"CreateMailLinkImageFile",
+       {"ヴェクメール連携用（画像）INIファイル作成", {"pWorkPathName", "pSource", "nCount", "pErrorCode"}}},
+      {"CreateVistrelLinkFile",
+       {"ヴィストレル連携用XMLファイル作成", {"pWorkPathName", "pVekFileName", "pSource", "pErrorCode"}}},
+      {"GetImagePathName", {"画像格納フォルダパス取得", {"pWorkPathName", "pPathName", "*pByteSize", "pErrorCode"}}},
+      {"GetMailLinkHeaderFileName",
+       {"ヴェクメール連携用（ヘッダ）INIファイルパス取得", {"pWorkPathName", "pFileName", "*pByteSize", "pErrorCode"}}},
+      {"GetMailLinkImageFileName",
+       {"ヴェクメール連携用（画像）INIファイルパス取得", {"pWorkPathName", "pFileName", "*pByteSize", "pErrorCode"}}},
+      {"GetVistrelLinkFileName",
+       {"ヴィストレル連携用XMLファイルパス取得",
+        {"pWorkPathName", "pVekFileName", "pFileName", "*pByteSize", "pErrorCode"}}},
+      {"FeedbackMailLinkImageFile",
+       {"ヴェクメール連携用（画像）INIファイルのフィードバック", {"pWorkPathName", "pDBFileName", "pErrorCode"}}},
+      {"DeleteAllImageData", {"画像データ一括削除", {"pWorkPathName", "pErrorCode"}}},
+      {"SaveVekFile",
+       {"見積保存ファイル保存",
+        {"pWorkPathName", "pVekFileName", "nSaveMode", "pNewFileHeader", "pNewFileHistory", "pErrorCode"}}},
+      {"SaveVekFileOld",
+       {"見積保存ファイル保存（旧方式）",
+        {"pWorkPathName", "pVekFileName", "nSaveMode", "pNewFileHeader", "pNewFileHistory", "pErrorCode"}}},
+      {"SaveVekFileEx", {"見積保存ファイル保存（履歴更新無し）", {"pWorkPathName", "pVekFileName", "pErrorCode"}}},
+      {"SaveVekFileExOld",
+       {"見積保存ファイル保存（履歴更新無し）（旧方式）", {"pWorkPathName", "pVekFileName", "pErrorCode"}}},
+  };
+  return texts;
+}
+
+// Arguments written as text; any other "p" argument is a pointer ("Address:"), the rest numbers.
+bool IsTextParam(const std::string& exportName, const std::string& name) {
+  if (name == "pErrorCode") return exportName == "GetErrorMessage" || exportName == "GetErrorDetail";
+  for (const char* text : {"pLogFilePath", "pLogFileName", "pMsgFileName", "pVekFileName", "pPassword",
+                           "pWorkPathName", "pDBFileName"}) {
+    if (name == text) return true;
+  }
+  return false;
+}
+
+// The three database exports name their id in their start and end lines, and end only on success.
+std::string IdSuffix(const std::string& exportName, const std::string& paramLine) {
+  const char* id = exportName == "VaccumDB" ? "nDBId->" : exportName == "ReadDB" || exportName == "WriteDB" ? "nTableId->" : nullptr;
+  if (!id) return {};
+  const std::size_t at = paramLine.find(id);
+  if (at == std::string::npos) return "(?)";
+  const std::size_t start = at + std::strlen(id), end = paramLine.find_first_of(",\"", start);
+  return std::string(exportName == "VaccumDB" ? "(DB-ID : " : "(TABLE-ID : ") + paramLine.substr(start, end - start) + ")";
+}
+
+// One call of an export in a case; ends false for a database export that fails (no end line).
+struct Call {
+  const char* exportName;
+  bool ends = true;
+};
+
+// The level and text of a normalised line ("[T],[P],[level],【Dorvik】,[place],text"), and its place.
+struct LogLine {
+  std::string level, place, text;
+};
+
+LogLine Split(const std::string& line) {
+  LogLine out;
+  std::size_t a = line.find("],[", line.find("],[") + 3);  // after "[T],[P"
+  if (a == std::string::npos) return out;
+  std::size_t levelEnd = line.find(']', a + 3);
+  out.level = line.substr(a + 3, levelEnd - a - 3);
+  std::size_t placeStart = line.find(",[", levelEnd + 1);
+  std::size_t placeEnd = placeStart == std::string::npos ? placeStart : line.find("],", placeStart + 2);
+  if (placeEnd == std::string::npos) return out;
+  out.place = line.substr(placeStart + 2, placeEnd - placeStart - 2);
+  out.text = line.substr(placeEnd + 2);
+  return out;
+}
+
+// What the library's texts say of one case's log (CP932 lines, normalised): the frame of each call in order,
+// and each failure line somewhere in it, in order.
+void CheckTexts(const std::vector<std::string>& lines, const std::vector<Call>& calls,
+                const std::vector<std::string>& failures) {
+  std::size_t at = 0;
+  for (const Call& call : calls) {
+    SCOPED_TRACE(call.exportName);
+    const ExportText& e = ExportTexts().at(call.exportName);
+    const std::string place = std::string("Dorvik.cpp:") + call.exportName + "(L)";
+    std::vector<LogLine> frame;
+    for (; at < lines.size(); ++at) {
+      LogLine l = Split(lines[at]);
+      // The frame ends at the next export's title.
+      if (!frame.empty() && l.level == "1" && l.place.rfind("Dorvik.cpp:", 0) == 0) break;
+      if (l.place == place) frame.push_back(l);
+    }
+    ASSERT_GE(frame.size(), 2u);
+    EXPECT_EQ(Utf8(frame[0].level + " " + frame[0].text), Utf8(std::string("1 ◆*** ") + e.title + " ***"));
+    std::size_t next = 1;
+    std::string paramLine;
+    if (!e.params.empty()) {
+      paramLine = frame[1].text;
+      EXPECT_EQ(frame[1].level, "4");
+      const std::string head = "　[Param],\"";
+      ASSERT_EQ(paramLine.compare(0, head.size(), head), 0) << Utf8(paramLine);
+      ASSERT_EQ(paramLine.back(), '"');
+      std::vector<std::string> items;
+      std::string list = paramLine.substr(head.size(), paramLine.size() - head.size() - 1);
+      for (std::size_t from = 0;;) {
+        std::size_t comma = list.find(", ", from);
+        items.push_back(list.substr(from, comma - from));
+        if (comma == std::string::npos) break;
+        from = comma + 2;
+      }
+      ASSERT_EQ(items.size(), e.params.size()) << Utf8(paramLine);
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::string& name = e.params[i];
+        ASSERT_EQ(items[i].compare(0, name.size() + 2, name + "->"), 0) << Utf8(items[i]) << " is not " << name;
+        const std::string value = items[i].substr(name.size() + 2);
+        if (IsTextParam(call.exportName, name)) continue;
+        if (name[0] == 'p') {
+          EXPECT_EQ(value, "Address:A") << name;
+        } else {
+          EXPECT_EQ(value.find_first_not_of("-0123456789"), std::string::npos) << name << " " << value;
+        }
+      }
+      next = 2;
+    }
+    const std::string suffix = IdSuffix(call.exportName, paramLine);
+    ASSERT_GT(frame.size(), next);
+    EXPECT_EQ(Utf8(frame[next].level + " " + frame[next].text), Utf8(std::string("2 ・") + e.title + "開始" + suffix));
+    const std::string end = std::string("・") + e.title + "終了" + suffix;
+    EXPECT_EQ(frame.back().text == end, call.ends) << Utf8(frame.back().text);
+    if (call.ends) EXPECT_EQ(frame.back().level, "2");
+  }
+  std::size_t from = 0;
+  for (const std::string& failure : failures) {
+    bool found = false;
+    for (; from < lines.size() && !found; ++from) {
+      LogLine l = Split(lines[from]);
+      found = l.level == "0" && l.text == "！" + failure;
+    }
+    EXPECT_TRUE(found) << "no failure line " << Utf8(failure);
+  }
 }
 
 // A folder whose path is as long in every run, so that the sizes of paths in the log are the same too.
@@ -88,7 +265,7 @@ class ExportLogTest : public ::testing::Test {
   std::string vek, work, into, db;
 };
 
-TEST_F(ExportLogTest, EveryExportLogsAsRecorded) {
+TEST_F(ExportLogTest, EveryExportLogsItsTextsAndTheReviewedLines) {
   fake_outside::Scenario fakes(dir / "fakes");
   setenv("VEK_MODULE_PATH", (fake_outside::FakesFolder("normal") + ":" + SAVE_PAKKEL_DIR).c_str(), 1);
   testing_support::FakeClockScope clock;
@@ -217,9 +394,82 @@ TEST_F(ExportLogTest, EveryExportLogsAsRecorded) {
       {"SaveVekFileEx", [&] { SaveVekFileEx(w, v, code); }},
       {"SaveVekFileExOld", [&] { SaveVekFileExOld(w, v, code); }},
   };
+  // What the library's texts say of each case: the exports it calls and its failure lines.
+  struct Expected {
+    const char* name;
+    std::vector<Call> calls;
+    std::vector<std::string> failures;
+  };
+  const Expected expectations[] = {
+      {"Initialize", {{"Initialize"}}, {}},
+      {"Finalize", {{"Finalize"}}, {}},
+      {"SetCompressRetry", {{"SetCompressRetry"}}, {}},
+      {"GetErrorMessage", {{"GetErrorMessage"}}, {}},
+      {"GetErrorMessage unknown code", {{"GetErrorMessage"}}, {"指定されたコードに該当するメッセージが存在しません"}},
+      {"GetErrorDetail", {{"GetErrorDetail"}}, {}},
+      {"ReadFileSignature", {{"ReadFileSignature"}}, {}},
+      {"ReadFileSignature missing", {{"ReadFileSignature"}}, {"見積保存ファイルが見つかりません"}},
+      {"ReadFileHeaderData", {{"ReadFileHeaderData"}}, {}},
+      {"ReadFileHeaderData missing", {{"ReadFileHeaderData"}}, {"見積保存ファイルが見つかりません"}},
+      {"ReadFileHeaderInfo", {{"ReadFileHeaderInfo"}}, {}},
+      {"ReadFileHeaderInfo missing", {{"ReadFileHeaderInfo"}}, {"見積保存ファイルが見つかりません"}},
+      {"WriteFileHeaderInfo", {{"WriteFileHeaderInfo"}}, {}},
+      {"WriteFileHeaderInfo missing", {{"WriteFileHeaderInfo"}}, {"見積保存ファイルが見つかりません"}},
+      {"ReadFileHistoryData", {{"ReadFileHistoryData"}}, {}},
+      {"ReadFileHistoryData missing", {{"ReadFileHistoryData"}}, {"指定された見積保存ファイルパスが不正です"}},
+      {"ReadFileHistoryInfo", {{"ReadFileHistoryInfo"}, {"ReadFileHistoryInfo"}}, {}},
+      {"ReadFileHistoryInfo wrong count", {{"ReadFileHistoryInfo"}}, {"指定されたバッファサイズと取得バッファサイズが一致しません"}},
+      {"DeleteAllHistory", {{"DeleteAllHistory"}}, {}},
+      {"DeleteAllHistory missing", {{"DeleteAllHistory"}}, {"指定された見積保存ファイルパスが不正です"}},
+      {"DeleteAllHistoryOld", {{"DeleteAllHistoryOld"}}, {}},
+      {"DeleteAllHistoryOld missing", {{"DeleteAllHistoryOld"}}, {"指定された見積保存ファイルパスが不正です"}},
+      {"SettingAgreed", {{"SettingAgreed"}}, {}},
+      {"SettingAgreed too long", {{"SettingAgreed"}}, {"協定済みパスワードの長さが制限を超えています"}},
+      {"ReleaseAgreed", {{"ReleaseAgreed"}}, {}},
+      {"ReleaseAgreed wrong password", {{"ReleaseAgreed"}}, {"指定された協定済み解除パスワードが不正です"}},
+      {"ReleaseAgreed forced", {{"ReleaseAgreed"}}, {}},
+      {"OpenVekFile", {{"OpenVekFile"}}, {}},
+      {"OpenVekFile missing", {{"OpenVekFile"}}, {"指定された見積保存ファイルパスが不正です"}},
+      {"OpenVekFileOld", {{"OpenVekFileOld"}}, {}},
+      {"OpenVekFileOld missing folder", {{"OpenVekFileOld"}}, {"ＣＡＢファイル書き出し中にエラーが発生しました（展開用一時フォルダ作成失敗）", "見積管理ファイルINI読み込み中にエラーが発生しました"}},
+      {"ReadFileHeaderINI", {{"ReadFileHeaderINI"}}, {}},
+      {"ReadFileHeaderINI missing", {{"ReadFileHeaderINI"}}, {}},
+      {"ReadFileHistoryINI", {{"ReadFileHistoryINI"}, {"ReadFileHistoryINI"}}, {}},
+      {"ReadFileHistoryINI missing folder", {{"ReadFileHistoryINI"}}, {"指定された展開フォルダパスが不正です"}},
+      {"ReadDBInfoINI", {{"ReadDBInfoINI"}}, {}},
+      {"ReadDBInfoINI missing folder", {{"ReadDBInfoINI"}}, {"指定された展開フォルダパスが不正です"}},
+      {"WriteDBInfoINI", {{"ReadDBInfoINI"}, {"WriteDBInfoINI"}}, {}},
+      {"ReadDB", {{"ReadDB"}}, {}},
+      {"WriteDB", {{"WriteDB"}}, {}},
+      {"VaccumDB", {{"VaccumDB"}}, {}},
+      {"ReadDB unknown table", {{"ReadDB", false}}, {"[E02000001]ＤＬＬ()のロードに失敗しました"}},
+      {"CreateMailLinkHeaderFile", {{"CreateMailLinkHeaderFile"}}, {}},
+      {"CreateMailLinkHeaderFile missing folder", {{"CreateMailLinkHeaderFile"}}, {"指定された展開フォルダパスが不正です"}},
+      {"CreateMailLinkImageFile", {{"CreateMailLinkImageFile"}}, {}},
+      {"CreateVistrelLinkFile", {{"CreateVistrelLinkFile"}}, {}},
+      {"GetImagePathName", {{"GetImagePathName"}, {"GetImagePathName"}}, {}},
+      {"GetImagePathName missing folder", {{"GetImagePathName"}, {"GetImagePathName"}}, {"指定された展開フォルダパスが不正です", "指定された展開フォルダパスが不正です"}},
+      {"GetMailLinkHeaderFileName", {{"GetMailLinkHeaderFileName"}, {"GetMailLinkHeaderFileName"}}, {}},
+      {"GetMailLinkImageFileName", {{"GetMailLinkImageFileName"}, {"GetMailLinkImageFileName"}}, {}},
+      {"GetVistrelLinkFileName", {{"GetVistrelLinkFileName"}, {"GetVistrelLinkFileName"}}, {}},
+      {"FeedbackMailLinkImageFile", {{"FeedbackMailLinkImageFile"}}, {}},
+      {"FeedbackMailLinkImageFile missing folder", {{"FeedbackMailLinkImageFile"}}, {"指定された展開フォルダパスが不正です"}},
+      {"DeleteAllImageData", {{"DeleteAllImageData"}}, {}},
+      {"DeleteAllImageData missing folder", {{"DeleteAllImageData"}}, {"指定された展開フォルダパスが不正です", "見積管理ファイルINI読み込み中にエラーが発生しました"}},
+      {"SaveVekFile", {{"SaveVekFile"}}, {}},
+      {"SaveVekFile new estimate", {{"SaveVekFile"}}, {}},
+      {"SaveVekFile missing folder", {{"SaveVekFile"}}, {"指定された展開フォルダパスが不正です"}},
+      {"SaveVekFileOld", {{"SaveVekFileOld"}}, {}},
+      {"SaveVekFileOld missing folder", {{"SaveVekFileOld"}}, {"指定された展開フォルダパスが不正です"}},
+      {"SaveVekFileEx", {{"SaveVekFileEx"}}, {}},
+      {"SaveVekFileExOld", {{"SaveVekFileExOld"}}, {}},
+  };
+  ASSERT_EQ(sizeof expectations / sizeof expectations[0], sizeof cases / sizeof cases[0]);
   std::string recorded;
-  for (const Case& c : cases) {
+  for (std::size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    const Case& c = cases[i];
     SCOPED_TRACE(c.name);
+    ASSERT_STREQ(expectations[i].name, c.name);
     dorvik_test::ResetSettings();
     Restore();
     if (std::strcmp(c.name, "Initialize") != 0) {
@@ -230,17 +480,17 @@ TEST_F(ExportLogTest, EveryExportLogsAsRecorded) {
     c.run();
     recorded += std::string("## ") + c.name + "\n";
     std::string log = ReadRaw(dir / "x.log");
+    std::vector<std::string> lines;
     for (std::size_t start = 0; start < log.size();) {
       std::size_t end = log.find('\n', start);
       if (end == std::string::npos) end = log.size();
-      recorded += Utf8(Normalize(log.substr(start, end - start), dir.path())) + "\n";
+      lines.push_back(Normalize(log.substr(start, end - start), dir.path()));
+      recorded += Utf8(lines.back()) + "\n";
       start = end + 1;
     }
+    CheckTexts(lines, expectations[i].calls, expectations[i].failures);
   }
   const std::string file = testing_support::SourceDir() + "/tests/Dorvik/export_logs.txt";
-  if (const char* record = std::getenv("VEK_RECORD_EXPORT_LOGS"); record && std::string(record) == "1") {
-    WriteRaw(file, recorded);
-  }
   const std::string expected = ReadRaw(file);
   ASSERT_FALSE(expected.empty()) << file << " is missing";
   // Compared case by case, so that a failure names the export and the first line that differs.

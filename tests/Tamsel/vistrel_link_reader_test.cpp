@@ -109,6 +109,32 @@ TEST(VistrelLinkReader, NothingToRead) {
   EXPECT_EQ(r.strRegistNo, "1");
 }
 
+TEST(VistrelLinkReader, AFileBeyondTheLimitIsNotRead) {
+  testing_support::TempFolder dir;
+  const std::string element = "<CarNo>2</CarNo>\r\n";
+  struct Case {
+    const char* name;
+    std::size_t size;
+    bool read;
+    const char* registNo;
+  };
+  // The element comes first, so a reader that took the long file would set it.
+  const Case cases[] = {
+      {"empty", 0, true, "kept"},
+      {"at the limit", tamsel::kMostVistrelLinkFileBytes, true, "2"},
+      {"a byte beyond", tamsel::kMostVistrelLinkFileBytes + 1, false, "kept"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bytes = c.size ? element + std::string(c.size - element.size(), ' ') : std::string();
+    ASSERT_TRUE(platform::WriteFile(dir / "x.xml", bytes.data(), bytes.size()));
+    CVekHeaderData r;
+    r.strRegistNo = "kept";
+    EXPECT_EQ(tamsel::ReadVistrelLinkFile(dir / "x.xml", &r), c.read);
+    EXPECT_EQ(r.strRegistNo, c.registNo);
+  }
+}
+
 TEST(HeaderSummary, TheShortForm) {
   char buffer[512] = {};
   std::memcpy(buffer, std::string(37, 'A').data(), 37);  // fills its field: no NUL

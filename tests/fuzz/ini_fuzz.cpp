@@ -1,4 +1,5 @@
 // fuzz-libs: vekplatform_static
+// fuzz-options: -max_len=65536
 // The INI parse of files that outside programs edit: whatever the bytes, parsing never fails, and a
 // document written back out reads again to the same sections, keys and values.
 #include <cstddef>

@@ -88,6 +88,7 @@ TEST_F(ServicesTest, FileDialogsPickersAndOffersTakeQueuedPathsOrCancel) {
   s.QueueCancel();
   s.QueuePath("/home/user/画像");
   s.QueuePath("/tmp/dl/見積.vek");
+  EXPECT_EQ(s.QueuedPaths(), 4u);
   FileDialogRequest open;
   open.filter = "すべてのファイル (*.*)|*.*|Acrobat PDFファイル (*.pdf)|*.pdf|";
   open.initialFolder = "/home/user";
@@ -105,6 +106,7 @@ TEST_F(ServicesTest, FileDialogsPickersAndOffersTakeQueuedPathsOrCancel) {
   EXPECT_EQ(Show(path), Show("/home/user/画像"));
   ASSERT_TRUE(s.OfferDownload(DownloadOffer{"見積.vek", 2048}, nullptr, path));
   EXPECT_EQ(Show(path), Show("/tmp/dl/見積.vek"));
+  EXPECT_EQ(s.QueuedPaths(), 0u);
   EXPECT_TRUE(unexpected.empty());
   ASSERT_EQ(s.Requests().size(), 4u);
   EXPECT_EQ(s.Requests()[0].kind, ScriptedServices::Kind::OpenFile);

@@ -93,7 +93,6 @@ const char* ZkDBLibraryName(int nDBId) {
   }
 }
 
-const char* ZkTableLibraryName(int nTableId) { return Table(nTableId).library; }
 const char* ZkTableName(int nTableId) { return Table(nTableId).name; }
 
 int ZkCallBackEnd(const ZkBackEndCall& call, const std::function<int(void* function)>& run, char* pErrorCode) {

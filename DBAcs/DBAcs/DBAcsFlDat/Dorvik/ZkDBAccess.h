@@ -12,8 +12,7 @@ inline constexpr int ZK_DBID_IG = 3;  // image database, DorvikSqlIg.dll
 
 // The back-end library of a database id; empty for any other id.
 const char* ZkDBLibraryName(int nDBId);
-// The back-end library and the table name of a table id; empty for any other id.
-const char* ZkTableLibraryName(int nTableId);
+// The table name of a table id; empty for any other id.
 const char* ZkTableName(int nTableId);
 
 // Settings of one back-end call.

@@ -63,7 +63,6 @@ class ConnectionPoint final : public IConnectionPoint {
   // or unadvise sinks during the call: one unadvised before its turn is not called. The caller keeps the owner
   // alive meanwhile (as the host's call into the owner does).
   void Fire(DISPID id, const std::vector<Variant>& args);
-  std::size_t SinkCount() const { return sinks_.size(); }
 
  private:
   IUnknown& owner_;
@@ -86,7 +85,6 @@ class EventSource : public IConnectionPointContainer {
   }
 
   void FireEvent(DISPID id, const std::vector<Variant>& args) { point_.Fire(id, args); }
-  ConnectionPoint& EventPoint() { return point_; }
 
  protected:
   EventSource() : point_(*this, T::kEventIid) {}

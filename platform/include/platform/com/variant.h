@@ -82,7 +82,4 @@ class Variant {
 // for a number out of the target's range, DISP_E_TYPEMISMATCH for anything else.
 HRESULT ChangeType(const Variant& in, VarType type, Variant& out);
 
-// "VT_I4", "VT_BSTR", ... for messages.
-std::string VarTypeName(VarType type);
-
 }  // namespace platform::com
