@@ -204,7 +204,9 @@ void CheckTexts(const std::vector<std::string>& lines, const std::vector<Call>& 
     EXPECT_EQ(Utf8(frame[next].level + " " + frame[next].text), Utf8(std::string("2 ・") + e.title + "開始" + suffix));
     const std::string end = std::string("・") + e.title + "終了" + suffix;
     EXPECT_EQ(frame.back().text == end, call.ends) << Utf8(frame.back().text);
-    if (call.ends) EXPECT_EQ(frame.back().level, "2");
+    if (call.ends) {
+      EXPECT_EQ(frame.back().level, "2");
+    }
   }
   std::size_t from = 0;
   for (const std::string& failure : failures) {
