@@ -1,5 +1,6 @@
 #include "UIF_HestrelMain.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "URC_HeaderSummary.h"
 #include "platform/clock.h"
 #include "platform/env.h"
+#include "platform/error.h"
 #include "platform/files.h"
 #include "platform/path.h"
 #include "platform/text.h"
@@ -24,6 +26,8 @@ namespace {
 
 // The temporary folder as the system reports it had to fit a buffer of this size.
 constexpr std::size_t kTempPathBuffer = 260;
+// Suffixes tried after the work folder's own name before a call gives up.
+constexpr int kWorkFolderSuffixes = 1000;
 
 bool IsFileArg(const char* path) { return path && platform::IsFile(path); }
 
@@ -167,8 +171,15 @@ bool CreateWorkFolder(std::string& workFolder) {
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%02d%02d%02d%02d%03d", t.month % 100, t.day % 100, t.hour % 100,
                 t.minute % 100, t.millisecond % 1000);
-  workFolder = temp + kWorkFolderPrefix + stamp;
-  return platform::MakeFolder(workFolder);
+  // Made new and for the caller alone: two calls in one millisecond, or names someone made in advance, take
+  // the next free suffix; the estimate's photos and databases are nobody else's to read.
+  const std::string name = temp + kWorkFolderPrefix + stamp;
+  for (int n = 0; n <= kWorkFolderSuffixes; ++n) {
+    workFolder = n == 0 ? name : name + "_" + std::to_string(n);
+    if (platform::MakePrivateFolder(workFolder)) return true;
+    if (platform::LastError() != EEXIST) return false;
+  }
+  return false;
 }
 
 void DeleteWorkFolder(const std::string& workFolder) {

@@ -35,7 +35,8 @@ inline constexpr std::int32_t kCopyFailed = -10;
 void HestrelLoad() noexcept;
 void HestrelUnload() noexcept;
 
-// Creates the work folder "<temp>/VsTemp<mmddhhnnzzz>" (one level); false when it cannot be made.
+// Creates the work folder "<temp>/VsTemp<mmddhhnnzzz>" (one level, for its owner alone), or, when that name is
+// taken, the first free "<temp>/VsTemp<mmddhhnnzzz>_<n>"; false when none can be made.
 bool CreateWorkFolder(std::string& workFolder);
 // Deletes the work folder and whatever the tree delete left in it.
 void DeleteWorkFolder(const std::string& workFolder);

@@ -306,7 +306,7 @@ int OpenFlags(OpenMode mode) {
     case OpenMode::CreateNew:
       return O_WRONLY | O_CREAT | O_EXCL;
     case OpenMode::Replace:
-      return O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
+      return O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
     case OpenMode::CreateTemporary:
       return O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
   }
@@ -548,6 +548,15 @@ std::unique_ptr<File> File::Open(const std::string& path, OpenMode mode) {
   if (exists && mode != OpenMode::Read && IsReadOnlyMode(st)) {
     Fail(EACCES);
     return nullptr;
+  }
+  if (mode == OpenMode::Replace && exists) {
+    // The old file goes and a new one is made: one of several names (a hard link) keeps its bytes under the
+    // others. An entry put at the name in between fails the exclusive open.
+    if (::unlink(sys.c_str()) != 0) {
+      Fail(errno);
+      return nullptr;
+    }
+    exists = false;
   }
   const mode_t permissions = mode == OpenMode::CreateTemporary ? 0600 : 0644;
   // Non-blocking, so that a FIFO or device put at the name after the look above cannot hold the open; what
@@ -1044,14 +1053,22 @@ bool RemoveFolder(const std::string& path) {
   return rmdir(sys.c_str()) == 0 || Fail(errno);
 }
 
-bool MakeFolder(const std::string& path) {
+namespace {
+
+bool MakeOneFolder(const std::string& path, mode_t permissions) {
   std::string sys;
   if (!Resolve(path, sys)) return false;
   if (Injected(FileOp::MakeFolder)) return false;
   struct stat st;
   if (lstat(sys.c_str(), &st) == 0) return Fail(EEXIST);
-  return mkdir(sys.c_str(), 0755) == 0 || Fail(errno);
+  return mkdir(sys.c_str(), permissions) == 0 || Fail(errno);
 }
+
+}  // namespace
+
+bool MakeFolder(const std::string& path) { return MakeOneFolder(path, 0755); }
+
+bool MakePrivateFolder(const std::string& path) { return MakeOneFolder(path, 0700); }
 
 bool MakeFolders(const std::string& path) {
   std::string sys;

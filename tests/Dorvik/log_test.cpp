@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -179,22 +180,32 @@ TEST_F(LogTest, LevelsFilterLines) {
   }
 }
 
+// Without the log's lock (another process holds it beyond the wait) nothing is rolled: a line goes to a log
+// below the limit, and a full log takes none.
 TEST_F(LogTest, RollsOverAt2MiB) {
   Initialize(0, dir.path().c_str(), "x.log", 1, "");  // Finalize then writes one line
   struct Case {
     const char* name;
     std::size_t size;
-    bool rolls;
-  } cases[] = {{"JustBelow", 2097151, false}, {"AtTheLimit", 2097152, true}};
+    bool locked;  // the lock is had
+    bool rolls, appended;
+  } cases[] = {{"JustBelow", 2097151, true, false, true},
+               {"AtTheLimit", 2097152, true, true, true},
+               {"BelowWithoutTheLock", 100, false, false, true},
+               {"FullWithoutTheLock", 2097152, false, false, false}};
   for (const Case& c : cases) {
     testing_support::WriteRaw(dir / "x.log", std::string(c.size, 'a'));
     testing_support::WriteRaw(dir / "x.bak", "old backup");
+    if (!c.locked) platform::FailNthCall(platform::FileOp::Lock, 1);
     Finalize();
     std::string log = Log();
     EXPECT_EQ(log.size() < c.size, c.rolls) << c.name;
     EXPECT_EQ(ReadRaw(dir / "x.bak").size() == c.size, c.rolls) << c.name;
     if (c.rolls) {
       EXPECT_EQ(log.rfind("[", 0), 0u) << "the new log starts with the line";
+    } else {
+      EXPECT_EQ(ReadRaw(dir / "x.bak"), "old backup") << c.name;
+      EXPECT_EQ(log.size() > c.size, c.appended) << c.name;
     }
   }
 }
@@ -216,6 +227,43 @@ TEST_F(LogTest, RollOverThatCannotMoveTheLogNeverLetsItGrow) {
   testing_support::WriteRaw(dir / "x.bak", full);
   Finalize();
   EXPECT_LT(ReadRaw(dir / "x.bak").size(), full.size());
+}
+
+// Two to four processes write one log that has just reached the roll-over size, all at once, many times over:
+// the log is rolled once, so the backup is always that whole log, and every line of every process is in the new
+// log, whole and in its order.
+TEST_F(LogTest, ProcessesSharingALogRollItOnce) {
+  constexpr int kRounds = 20, kLines = 40;
+  Initialize(0, dir.path().c_str(), "x.log", 4, "");
+  std::string full;
+  for (int i = 0; full.size() < CZkLog::kRollOverSize; ++i) full += "old line " + std::to_string(i) + "\n";
+  full.resize(CZkLog::kRollOverSize - 1);
+  full += '\n';
+  for (int processes = 2; processes <= 4; ++processes) {
+    for (int round = 0; round < kRounds; ++round) {
+      SCOPED_TRACE(std::to_string(processes) + " processes, round " + std::to_string(round));
+      testing_support::WriteRaw(dir / "x.log", full);
+      testing_support::WriteRaw(dir / "x.bak", "an older backup\n");
+      ASSERT_TRUE(testing_support::RunInProcessesAtOnce(processes, [](int index) {
+        for (int line = 0; line < kLines; ++line) ZK_LOG(0, "process %d line %d", index, line);
+        return true;
+      }));
+      const std::string backup = ReadRaw(dir / "x.bak");
+      ASSERT_EQ(backup.size(), full.size());
+      ASSERT_TRUE(backup == full) << "the backup is the whole log that was rolled";
+      const std::vector<std::string> lines = Lines(Log());
+      ASSERT_EQ(lines.size(), static_cast<std::size_t>(processes * kLines));
+      std::vector<int> next(processes, 0);
+      for (const std::string& line : lines) {
+        int index = -1, n = -1;
+        std::size_t at = line.find("！process ");
+        ASSERT_NE(at, std::string::npos) << Show(line);
+        ASSERT_EQ(std::sscanf(line.c_str() + at + std::string("！process ").size(), "%d line %d", &index, &n), 2);
+        ASSERT_TRUE(index >= 0 && index < processes);
+        EXPECT_EQ(n, next[index]++) << Show(line);
+      }
+    }
+  }
 }
 
 TEST_F(LogTest, SettingsOfInitializeAndSetCompressRetry) {

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <regex>
+#include <stdexcept>
+#include <vector>
 
 #include "UBL_ComFileCtrl.h"
 #include "UBL_OvException.h"
@@ -119,6 +123,78 @@ TEST_F(OvLogTest, RollOverBeyondTheLimitOnly) {
     WriteRaw(file, std::string(2000001, 'x'));
     Log().RollOver(file);
     EXPECT_FALSE(platform::IsFile(file)) << value;
+  }
+}
+
+// Two to four processes write one log that has just grown beyond LogSize, all at once, many times over: the log
+// is rolled once, so the backup is always that whole log, and every line of every process is in the new log, in
+// its order. Error lines and debug lines alike.
+TEST_F(OvLogTest, ProcessesSharingALogRollItOnce) {
+  constexpr int kRounds = 15, kLines = 30;
+  LoadWithDebugLog(5);
+  Log().LogSize = 20;  // room for every line of a round
+  std::string full;
+  for (int i = 0; full.size() <= 20000; ++i) full += "[old line " + std::to_string(i) + "]\n";
+  struct Case {
+    const char* log;
+    std::function<void(int index, int line)> write;
+  } cases[] = {
+      {"Debug.log", [](int index, int line) { OV_DEBUGF("T", "M", 1, "process %d line %d", index, line); }},
+      {"Error.log",
+       [this](int index, int line) {
+         Log().WriteError("T", "M", std::runtime_error("process " + std::to_string(index) + " line " +
+                                                       std::to_string(line)));
+       }},
+  };
+  for (const Case& c : cases) {
+    const std::string file = LogFolder() + c.log;
+    for (int processes = 2; processes <= 4; ++processes) {
+      for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(std::string(c.log) + ", " + std::to_string(processes) + " processes, round " +
+                     std::to_string(round));
+        WriteRaw(file, full);
+        WriteRaw(file + ".bak", "an older backup\n");
+        ASSERT_TRUE(testing_support::RunInProcessesAtOnce(processes, [&](int index) {
+          platform::SetClock(nullptr);  // waits for another process's lock take real time
+          for (int line = 0; line < kLines; ++line) c.write(index, line);
+          return true;
+        }));
+        ASSERT_TRUE(ReadRaw(file + ".bak") == full) << "the backup is the whole log that was rolled";
+        const std::string log = ReadRaw(file);
+        std::vector<int> next(processes, 0);
+        int lines = 0;
+        for (std::size_t at = log.find("process "); at != std::string::npos; at = log.find("process ", at + 1)) {
+          int index = -1, n = -1;
+          ASSERT_EQ(std::sscanf(log.c_str() + at, "process %d line %d", &index, &n), 2);
+          ASSERT_TRUE(index >= 0 && index < processes);
+          EXPECT_EQ(n, next[index]++);
+          ++lines;
+        }
+        EXPECT_EQ(lines, processes * kLines);
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), processes * kLines) << "whole lines only";
+      }
+    }
+  }
+}
+
+// Without the log's lock (another process holds it beyond the wait) nothing is rolled: a line goes to a log
+// below the limit, and a full log takes none.
+TEST_F(OvLogTest, WithoutTheLockNothingIsRolled) {
+  LoadWithDebugLog(5);
+  Log().LogSize = 1;
+  const std::string file = LogFolder() + "Debug.log";
+  struct Case {
+    const char* name;
+    std::size_t size;
+    bool appended;
+  } cases[] = {{"below the limit", 100, true}, {"full", 1001, false}};
+  for (const Case& c : cases) {
+    WriteRaw(file, std::string(c.size, 'a'));
+    WriteRaw(file + ".bak", "old");
+    platform::FailNthCall(platform::FileOp::Lock, 1);
+    OV_DEBUG("T", "M", 1, "line");
+    EXPECT_EQ(ReadRaw(file + ".bak"), "old") << c.name;
+    EXPECT_EQ(ReadRaw(file).size() > c.size, c.appended) << c.name;
   }
 }
 

@@ -1,6 +1,8 @@
 #include "UIF_HestrelMain.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <functional>
@@ -81,7 +83,7 @@ auto Signature(const char* signature) {
 }
 auto NoDorvik = [](ExportsTest& t) { t.dll = t.root / "none"; };
 auto NoSource = [](ExportsTest& t) { platform::DeleteFile(t.src); };
-auto WorkFolderTaken = [](ExportsTest& t) { platform::MakeFolder(t.Work()); };
+auto WorkFolderCannotBeMade = [](ExportsTest&) { platform::FailNthCall(platform::FileOp::MakeFolder, 1); };
 
 TEST_F(ExportsTest, GetHeaderStepCodes) {
   RunSteps(*this,
@@ -115,7 +117,7 @@ TEST_F(ExportsTest, GetImgDataStepCodes) {
                {"library missing", NoDorvik, -3},
                {"library lacks an export",
                 [](ExportsTest& t) { t.dll = std::string(FAKE_DORVIK_DIR) + "/fakedorvik-nofeedback"; }, -3},
-               {"work folder taken", WorkFolderTaken, -3},
+               {"work folder cannot be made", WorkFolderCannotBeMade, -3},
                {"Initialize fails", Fails("Initialize"), -4},
                {"OpenVekFile fails", Fails("OpenVekFile"), -5},
                {"GetImagePathName fails", Fails("GetImagePathName"), -6},
@@ -145,7 +147,7 @@ TEST_F(ExportsTest, DivImgDataStepCodes) {
            {
                {"source missing", NoSource, -1},
                {"library missing", NoDorvik, -2},
-               {"work folder taken", WorkFolderTaken, -2},
+               {"work folder cannot be made", WorkFolderCannotBeMade, -2},
                {"Initialize fails", Fails("Initialize"), -3},
                {"OpenVekFile fails", Fails("OpenVekFile"), -4},
                {"DeleteAllImageData fails", Fails("DeleteAllImageData"), -5},
@@ -316,6 +318,31 @@ TEST_F(ExportsTest, DivImgDataStripsAndSaves) {
   EXPECT_EQ(fake.Calls(), "Initialize(0,<null>,<null>,0,)|OpenVekFile(" + src + ")|DeleteAllImageData|SaveVekFileEx(" +
                               dst + ")|Finalize");
   EXPECT_FALSE(platform::Exists(Work()));
+}
+
+// The work folder's name is taken (by an earlier call in the same millisecond, or made in advance by someone
+// else, as a folder, a link or a file): the call takes the next free suffix, in a folder of its own that only its
+// owner may enter, and leaves what it found alone. A failed call leaves its folder.
+TEST_F(ExportsTest, WorkFolderTakesTheNextFreeNameForItsOwnerAlone) {
+  testing_support::TempFolder elsewhere;
+  ASSERT_TRUE(platform::MakeFolder(Work()));
+  ASSERT_EQ(symlink(elsewhere.path().c_str(), (Work() + "_1").c_str()), 0);
+  WriteRaw(Work() + "_2", "a file");
+  fake.Fail("OpenVekFile");
+  ASSERT_EQ(GetImg(), -5);
+  const std::string made = Work() + "_3";
+  struct stat st;
+  ASSERT_EQ(lstat(made.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_TRUE(platform::IsFolder(Work()));
+  EXPECT_TRUE(platform::IsSymbolicLink(Work() + "_1"));
+  EXPECT_EQ(ReadRaw(Work() + "_2"), "a file");
+  EXPECT_EQ(testing_support::RunShell("ls -A '" + elsewhere.path() + "' | grep -q ."), 1) << "nothing made there";
+
+  fake.Reset();
+  ASSERT_EQ(DivImg(), 0);
+  EXPECT_FALSE(platform::Exists(Work() + "_4")) << "made and deleted";
 }
 
 TEST_F(ExportsTest, WorkFolderDeletionPurgesWhatTheTreeDeleteLeft) {

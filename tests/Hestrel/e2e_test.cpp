@@ -1,9 +1,12 @@
 // The exports of the built libHestrel.so over the real libDorvik.so, on estimates made by the fixture
 // generator.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <set>
 #include <vector>
 
 #include "hestrel_test_support.h"
@@ -225,6 +228,58 @@ TEST_F(EndToEndTest, GetImgDataOverItselfLosesNoFile) {
     }
     EXPECT_NE(testing_support::ReadRaw(vek), before) << "saved without its images";
   }
+}
+
+// Two processes take the images out of one estimate 40 times each, all at once: no call fails for a work folder
+// that the other made in the same millisecond, and a third process that watches the temporary folder finds every
+// work folder there its owner's alone.
+TEST_F(EndToEndImagesTest, TwoProcessesAtOnceNeverShareAWorkFolder) {
+  constexpr int kCalls = 40;
+  const std::string tmp = root / "tmp";
+  auto getImgData = Export<ZkGetImgDataFn>("ZkGetImgData");
+  for (int p = 0; p < 2; ++p) platform::MakeFolders(root / ("images-" + std::to_string(p)));
+  const auto done = [&](int p) { return root / ("done-" + std::to_string(p)); };
+  const bool ok = testing_support::RunInProcessesAtOnce(3, [&](int index) {
+    if (index == 2) {
+      // The watcher: the mode of every work folder it sees while the calls run.
+      std::set<std::string> seen, wrong;
+      for (int round = 0; round < 200000 && !(platform::Exists(done(0)) && platform::Exists(done(1))); ++round) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(tmp, ec)) {
+          const std::string name = entry.path().filename().string();
+          struct stat st;
+          if (name.rfind("VsTemp", 0) != 0 || lstat((tmp + "/" + name).c_str(), &st) != 0) continue;
+          seen.insert(name);
+          if (!S_ISDIR(st.st_mode) || (st.st_mode & 07777) != 0700) wrong.insert(name);
+        }
+      }
+      std::string text = std::to_string(seen.size()) + " folders; wrong:";
+      for (const std::string& name : wrong) text += " " + name;
+      WriteRaw(root / "watched", text);
+      return !seen.empty() && wrong.empty();
+    }
+    // A caller: the real environment of its own process (its id in the temporary files' names).
+    platform::SetEnvironment(nullptr);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    std::string results;
+    bool all = true;
+    for (int call = 0; call < kCalls; ++call) {
+      const std::string dst = root / ("out-" + std::to_string(index) + "-" + std::to_string(call) + ".vek");
+      const std::string images = root / ("images-" + std::to_string(index));
+      const std::int32_t r = getImgData(libs.c_str(), src.c_str(), dst.c_str(), images.c_str());
+      results += std::to_string(r) + " ";
+      all = all && r == 0;
+    }
+    WriteRaw(root / ("results-" + std::to_string(index)), results);
+    WriteRaw(done(index), "");
+    return all;
+  });
+  EXPECT_TRUE(ok) << "results: " << testing_support::ReadRaw(root / "results-0") << "/ "
+                  << testing_support::ReadRaw(root / "results-1") << "; " << testing_support::ReadRaw(root / "watched");
+  EXPECT_NE(testing_support::ReadRaw(root / "watched").rfind("0 folders", 0), 0u) << "the watcher saw the calls";
+  EXPECT_EQ(TempEntries(), "") << "every work folder deleted";
+  EXPECT_EQ(testing_support::ReadRaw(root / "images-1/P0001.jpg"), "jpeg bytes");
+  EXPECT_EQ(ImageCount(root / "out-1-39.vek"), 0);
 }
 
 TEST_F(EndToEndImagesTest, DivImgDataStripsOnly) {

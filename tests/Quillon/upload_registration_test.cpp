@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "image_server.h"
+#include "keep_alive_server.h"
 #include "platform/ui/driver.h"
 #include "upload_page.h"
 
@@ -227,6 +228,30 @@ TEST_F(Registration, NavigationErrors) {
     EXPECT_EQ(p.dialog().GetStep(), c.step);
     EXPECT_EQ(ui::WaitCursorCount(), 0);
   }
+}
+
+// A server that keeps its connections open reads step 2 and then resets the connection: the step is not sent
+// again behind the page's back; the page shows the failed connection, and the person registers again.
+TEST_F(Registration, Step2WhoseConnectionIsResetIsSentOnce) {
+  using Action = testing_support::KeepAliveServer::Action;
+  testing_support::KeepAliveServer keeper({Action::SendOk, Action::Reset});
+  ASSERT_TRUE(keeper.ok());
+  const std::string url = keeper.Url("/upload");
+  UploadPage p(url, UploadPage::Kind::Real);
+  p.Start();
+  ASSERT_TRUE(RunUntilCompleted(p, 2));
+  ui::RunUntil([] { return false; }, 300);
+
+  const std::vector<std::string> requests = keeper.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].find("name=\"EstimateFile1\""), std::string::npos);
+  EXPECT_NE(requests[1].find("name=\"EstimateFile1\""), std::string::npos) << "step 2, once";
+  EXPECT_EQ(p.dialog().GetStep(), 2);
+  EXPECT_EQ(p.Message(), TableMessage(1015, {url, static_cast<int>(p.dialog().GetNavigateStatus())}));
+  EXPECT_NE(p.Message().find("[" + url + "][800c0008]"), std::string::npos) << p.Message();
+  EXPECT_TRUE(p.ButtonShown());
+  EXPECT_EQ(p.StatusEvents(), kStarted) << "nothing reported as registered";
+  EXPECT_EQ(ui::WaitCursorCount(), 0);
 }
 
 // Files of several megabytes: the browser reports the transfer as it goes, in its range.

@@ -295,6 +295,21 @@ TEST_F(Pakkel, UnpackingWritesNothingThroughLinks) {
   EXPECT_EQ(ReadRaw(t / "Out/HeaderDt.ini"), "header");
 }
 
+// A file of the destination that is another name of a file elsewhere (a hard link) is replaced by the unpacked
+// one: the file elsewhere keeps its bytes.
+TEST_F(Pakkel, UnpackingOverAHardLinkLeavesTheLinkedFileUnchanged) {
+  TempFolder t;
+  std::vector<std::string> paths = Write(t / "Work", {{"Image/P0001.jpg", "jpeg"}});
+  ASSERT_EQ(Compress(t / "Work", paths, t / "s.cab"), 1);
+  WriteRaw(t / "elsewhere.jpg", "the photo elsewhere");
+  std::filesystem::create_directories(t / "Out/Image");
+  std::filesystem::create_hard_link(t / "elsewhere.jpg", t / "Out/Image/P0001.jpg");
+  ASSERT_EQ(uncompress_((t / "s.cab").c_str(), (t / "Out").c_str()), 1);
+  EXPECT_EQ(ReadRaw(t / "Out/Image/P0001.jpg"), "jpeg");
+  EXPECT_EQ(ReadRaw(t / "elsewhere.jpg"), "the photo elsewhere");
+  EXPECT_EQ(std::filesystem::hard_link_count(t / "elsewhere.jpg"), 1u);
+}
+
 // The temporary files of a packing are the owner's only, locked while it works, named after its process, and
 // those of a packing whose process ended are removed by the next one.
 TEST_F(Pakkel, PackingRemovesTheTemporaryFilesOfAGoneOwner) {

@@ -135,10 +135,13 @@ TEST_F(TemporaryFileTest, AtomicReplacementWritesNothingThroughLinks) {
   EXPECT_TRUE(IsLink(dir / (".a.ini." + Pid() + ".tmp"))) << "someone else's entry is left alone";
 }
 
+// A symbolic link, a hard link (another name of a file outside) and a plain file at the name: each is replaced by
+// a new file, and the file outside keeps its bytes.
 TEST_F(TemporaryFileTest, OpeningToReplaceTakesTheNameOfALinkInsteadOfFollowingIt) {
   Plant("P0001.jpg");
   WriteRaw(Utf8(dir / "P0002.jpg"), "longer old content");
-  for (const char* name : {"P0001.jpg", "P0002.jpg"}) {
+  ASSERT_EQ(link(Utf8(victim).c_str(), Utf8(dir / "P0003.jpg").c_str()), 0);
+  for (const char* name : {"P0001.jpg", "P0002.jpg", "P0003.jpg"}) {
     auto f = platform::File::Open(dir / name, platform::OpenMode::Replace);
     ASSERT_NE(f, nullptr) << name;
     ASSERT_TRUE(f->Write("jpeg", 4));

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "image_server.h"
+#include "keep_alive_server.h"
 #include "platform/files.h"
 #include "platform/web/http_get.h"
 #include "test_support.h"
@@ -165,6 +166,45 @@ INSTANTIATE_TEST_SUITE_P(
                        "content_type": "text/html")",
                     platform::web::kInetConnectionTimeout}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+// A post is never sent again by the browser on its own: when the server reads a post and then resets the
+// connection (here the second post, on a connection the first left open), the page gets the failure and the
+// server has the post once. A get, which a server may have twice, goes again on a fresh connection: so the
+// reset is one that a transfer would retry.
+TEST_F(BrowserTest, PostWhoseConnectionIsResetIsNotSentAgain) {
+  using Action = testing_support::KeepAliveServer::Action;
+  struct Case {
+    const char* name;
+    bool post;
+    int requests;  // the server reads, the first navigation's included
+    const char* order;
+  } cases[] = {{"post", true, 2, "P C P E C"}, {"get", false, 3, "P C P C"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::KeepAliveServer keeper({Action::SendOk, Action::Reset});
+    ASSERT_TRUE(keeper.ok());
+    rec.events.clear();
+    for (int i = 1; i <= 2; ++i) {
+      if (c.post) {
+        browser->Navigate2(keeper.Url("/upload"), 0, "", Bytes(kBody), kMultipartHeaders);
+      } else {
+        browser->Navigate2(keeper.Url("/upload"), 0, "", nullptr, "");
+      }
+      ASSERT_TRUE(WaitFor(Event::Complete, i));
+    }
+    RunLoopFor(300);
+    EXPECT_EQ(static_cast<int>(keeper.Requests().size()), c.requests);
+    EXPECT_EQ(rec.Order(), c.order);
+    if (c.post) {
+      EXPECT_EQ(Inner().find("SEND"), std::string::npos) << "the error page";
+      for (const Event& e : rec.events) {
+        if (e.kind == Event::Error) {
+          EXPECT_EQ(e.value, platform::web::kInetDownloadFailure) << std::hex << e.value;
+        }
+      }
+    }
+  }
+}
 
 TEST_F(BrowserTest, ErrorCodesAreNegativeAndReadInHex) {
   char text[16];

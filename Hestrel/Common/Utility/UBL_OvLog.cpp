@@ -1,6 +1,7 @@
 #include "UBL_OvLog.h"
 
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 
 #include "UBL_BaseUtility.h"
@@ -18,6 +19,9 @@ namespace {
 TOvSourceLocation g_location;
 // A plain pointer: nothing is destroyed behind the library's own end.
 TOvLog* g_log = nullptr;
+
+// How long a line waits for another process that holds the log: its roll-over and append take far less.
+constexpr unsigned kLogLockWait = 500;
 
 std::string Formatted(std::string_view format, std::initializer_list<TOvArg> args) {
   std::string out;
@@ -103,12 +107,15 @@ bool TOvLog::PrepareFolder() {
   return true;
 }
 
-void TOvLog::RollOver(const std::string& file) {
-  if (!platform::IsFile(file)) return;
+bool TOvLog::Full(const std::string& file) {
+  if (!platform::IsFile(file)) return false;
   std::int64_t size = platform::FileSize(file);
-  if (size < 0) return;
   // In 64 bits: a large LogSize must not turn the limit negative.
-  if (size <= static_cast<std::int64_t>(LogSize) * 1000) return;
+  return size >= 0 && size > static_cast<std::int64_t>(LogSize) * 1000;
+}
+
+void TOvLog::RollOver(const std::string& file) {
+  if (!Full(file)) return;
   std::string backup = file + kBackupSuffix;
   if (platform::GetPathKind(backup) != platform::PathKind::None) platform::DeleteFile(backup);
   platform::Rename(file, backup);
@@ -125,7 +132,15 @@ bool TOvLog::WriteLine(const std::string& file, std::string_view text, int retri
 void TOvLog::WriteTo(const char* fileName, const std::string& text) {
   if (!PrepareFolder()) return;
   std::string file = LogFolder + fileName;
-  RollOver(file);
+  // Every process that writes the log measures, rolls and appends under its lock: two that both found it full
+  // would each move what has the name, the second a fresh log of a few lines, onto the backup. Without the
+  // lock nothing is rolled, and a full log takes no more lines.
+  std::unique_ptr<platform::FileLock> lock = platform::LockFile(file, platform::LockKind::Exclusive, kLogLockWait);
+  if (lock) {
+    RollOver(file);
+  } else if (Full(file)) {
+    return;
+  }
   WriteLine(file, text, 1);
 }
 

@@ -56,6 +56,8 @@ class TOvLog {
  private:
   // The log folder exists or was made; false drops the line.
   bool PrepareFolder();
+  // The file has grown beyond LogSize thousand bytes.
+  bool Full(const std::string& file);
   void WriteTo(const char* fileName, const std::string& text);
   void ReadSettings(int versionCode);
 };

@@ -80,8 +80,8 @@ enum class OpenMode {
   Update,       // "r+b": existing file, read and write, not shortened
   Append,       // "ab"
   CreateNew,    // create, failing when the file exists
-  // "wb", but a symbolic link that stands at the name is removed and a new file made in its place: nothing is
-  // ever written through a link.
+  // "wb", but what stands at the name, a file or a symbolic link, is removed and a new file made in its place:
+  // nothing is ever written through a link of either kind (another name of the old file keeps its bytes).
   Replace,
   // A temporary file: made new (never over an existing entry, never through a link), readable and writable by
   // the owner only, and locked (flock, exclusive) for as long as it is open, so that other processes can tell
@@ -217,6 +217,8 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
 bool DeleteFile(const std::string& path);    // a file, not a folder
 bool RemoveFolder(const std::string& path);  // an empty folder
 bool MakeFolder(const std::string& path);    // one level; fails when it exists or the parent is missing
+// As MakeFolder, for its owner alone (0700): what the folder will hold is nobody else's to read.
+bool MakePrivateFolder(const std::string& path);
 bool MakeFolders(const std::string& path);   // and every missing parent; an existing folder is success
 // Deletes a file or a whole folder tree; read-only entries are deleted too, a symbolic link is removed as a
 // link and never followed.

@@ -194,6 +194,9 @@ void CurlBrowser::Navigate2(const std::string& url, std::int32_t, const std::str
     curl_easy_setopt(easy, CURLOPT_POSTFIELDS,
                      t->post->empty() ? kEmpty : reinterpret_cast<const char*>(t->post->data()));
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->post->size()));
+    // libcurl sends a request again on a new connection when a reused one dies before any answer, though the
+    // server may have read and acted on it: a post goes on a connection of its own, so that a reset fails it.
+    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
   } else {
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
   }

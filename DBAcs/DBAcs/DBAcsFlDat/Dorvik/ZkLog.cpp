@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <memory>
 #include <string_view>
 
 #include "ZkSettings.h"
@@ -38,10 +39,15 @@ std::string_view BaseName(const char* path) {
   return slash == std::string_view::npos ? p : p.substr(slash + 1);
 }
 
+// How long a line waits for another process that holds the log: its roll-over and append take far less.
+constexpr unsigned kLogLockWait = 500;
+
+bool Full(const ZkSettings& s) { return platform::FileSize(s.logFilePath) >= CZkLog::kRollOverSize; }
+
 // Before a line: a log of 2 MiB or more moves onto its backup. When it cannot be moved it is deleted,
 // and when it cannot be deleted either the line is dropped, so the log never grows without bound.
 bool RollOver(const ZkSettings& s) {
-  if (platform::FileSize(s.logFilePath) < CZkLog::kRollOverSize) return true;
+  if (!Full(s)) return true;
   if (!s.logBackupPath.empty() && s.logBackupPath != s.logFilePath &&
       platform::RenameReplacing(s.logFilePath, s.logBackupPath)) {
     return true;
@@ -123,7 +129,6 @@ void CZkLog::Write(int level, const char* file, const char* function, int line, 
 void CZkLog::WriteV(int level, const char* file, const char* function, int line, const char* format, va_list args) {
   const ZkSettings& s = ZkGetSettings();
   if (s.logThreshold < 0 || level > s.logThreshold || s.logFilePath.empty()) return;
-  if (!RollOver(s)) return;
   std::string text = FormatV(format, args);
   std::string fn = FunctionName(function);
   std::string_view src = BaseName(file);
@@ -132,5 +137,11 @@ void CZkLog::WriteV(int level, const char* file, const char* function, int line,
                            Mark(level));
   out += text;
   out += '\n';
+  // The size check, the roll-over and the append are one step for every process that writes the log: two that
+  // both found it full would each move what has the name, and the second a fresh log of a few lines, onto the
+  // backup. Without the lock nothing is rolled, and a full log takes no more lines.
+  std::unique_ptr<platform::FileLock> lock =
+      platform::LockFile(s.logFilePath, platform::LockKind::Exclusive, kLogLockWait);
+  if (lock ? !RollOver(s) : Full(s)) return;
   platform::AppendFile(s.logFilePath, out.data(), out.size());
 }
