@@ -102,6 +102,22 @@ std::string JoinSystem(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
 }
 
+// The kept names of the folder of sys follow an entry this process has just made or removed there.
+void NoteMade(const std::string& sys) {
+  std::string folder, name;
+  SplitSystem(sys, folder, name);
+  if (!name.empty()) detail::NoteCreated(folder, name);
+}
+void NoteGone(const std::string& sys) {
+  std::string folder, name;
+  SplitSystem(sys, folder, name);
+  if (!name.empty()) detail::NoteRemoved(folder, name);
+}
+void NoteMoved(const std::string& fromSys, const std::string& toSys) {
+  NoteGone(fromSys);
+  NoteMade(toSys);
+}
+
 // What resolving learnt of the entry it names, so that callers need not look at it again.
 struct Seen {
   enum class Kind { Unknown, Missing, Entry } kind = Kind::Unknown;
@@ -318,7 +334,9 @@ bool DeleteTreeSystem(const std::string& sys) {
   if (lstat(sys.c_str(), &st) != 0) return Fail(errno);
   if (!S_ISDIR(st.st_mode)) {
     if (Injected(FileOp::Delete)) return false;
-    return unlink(sys.c_str()) == 0 || Fail(errno);
+    if (unlink(sys.c_str()) != 0) return Fail(errno);
+    NoteGone(sys);
+    return true;
   }
   // A read-only folder must not keep its entries from being deleted.
   if ((st.st_mode & S_IRWXU) != S_IRWXU) chmod(sys.c_str(), st.st_mode | S_IRWXU);
@@ -333,7 +351,9 @@ bool DeleteTreeSystem(const std::string& sys) {
     if (!DeleteTreeSystem(sys + "/" + n)) return false;
   }
   if (Injected(FileOp::Delete)) return false;
-  return rmdir(sys.c_str()) == 0 || Fail(errno);
+  if (rmdir(sys.c_str()) != 0) return Fail(errno);
+  NoteGone(sys);
+  return true;
 }
 
 }  // namespace
@@ -515,11 +535,7 @@ std::unique_ptr<File> File::Open(const std::string& path, OpenMode mode) {
   // Nobody else can have the new file open yet: the lock is had at once.
   if (mode == OpenMode::CreateTemporary) ::flock(fd, LOCK_EX | LOCK_NB);
   const bool created = !exists && mode != OpenMode::Read && mode != OpenMode::Update;
-  if (created) {
-    std::string folder, name;
-    SplitSystem(sys, folder, name);
-    detail::NoteCreated(folder, name);
-  }
+  if (created) NoteMade(sys);
   return std::unique_ptr<File>(new File(fd, created));
 }
 
@@ -808,7 +824,7 @@ TemporaryFile::~TemporaryFile() {
   int saved = LastError();
   file_->Close();
   std::string sys;
-  if (ToSystemPath(path_, sys)) ::unlink(sys.c_str());
+  if (ToSystemPath(path_, sys) && ::unlink(sys.c_str()) == 0) NoteGone(sys);
   SetLastError(saved);
 }
 
@@ -998,14 +1014,18 @@ bool DeleteFile(const std::string& path) {
   if (lstat(sys.c_str(), &st) != 0) return Fail(errno);
   if (S_ISDIR(st.st_mode)) return Fail(EISDIR);
   if (!S_ISLNK(st.st_mode) && IsReadOnlyMode(st)) return Fail(EACCES);
-  return unlink(sys.c_str()) == 0 || Fail(errno);
+  if (unlink(sys.c_str()) != 0) return Fail(errno);
+  NoteGone(sys);
+  return true;
 }
 
 bool RemoveFolder(const std::string& path) {
   std::string sys;
   if (!Resolve(path, sys)) return false;
   if (Injected(FileOp::Delete)) return false;
-  return rmdir(sys.c_str()) == 0 || Fail(errno);
+  if (rmdir(sys.c_str()) != 0) return Fail(errno);
+  NoteGone(sys);
+  return true;
 }
 
 bool MakeFolder(const std::string& path) {
@@ -1014,7 +1034,9 @@ bool MakeFolder(const std::string& path) {
   if (Injected(FileOp::MakeFolder)) return false;
   struct stat st;
   if (lstat(sys.c_str(), &st) == 0) return Fail(EEXIST);
-  return mkdir(sys.c_str(), 0755) == 0 || Fail(errno);
+  if (mkdir(sys.c_str(), 0755) != 0) return Fail(errno);
+  NoteMade(sys);
+  return true;
 }
 
 bool MakeFolders(const std::string& path) {
@@ -1029,7 +1051,11 @@ bool MakeFolders(const std::string& path) {
       continue;
     }
     if (Injected(FileOp::MakeFolder)) return false;
-    if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return Fail(errno);
+    if (mkdir(part.c_str(), 0755) == 0) {
+      NoteMade(part);
+    } else if (errno != EEXIST) {
+      return Fail(errno);
+    }
   }
   return true;
 }
@@ -1055,6 +1081,7 @@ RenameResult Rename(const std::string& from, const std::string& to) {
   }
   if (Injected(FileOp::Rename)) return RenameResult::Failed;
   if (renameat2(AT_FDCWD, fromSys.c_str(), AT_FDCWD, toSys.c_str(), RENAME_NOREPLACE) == 0) {
+    NoteMoved(fromSys, toSys);
     return RenameResult::Done;
   }
   if (errno == EEXIST) {
@@ -1064,7 +1091,8 @@ RenameResult Rename(const std::string& from, const std::string& to) {
   if (errno == EINVAL || errno == ENOSYS) {
     // File systems without the no-replace rename: a hard link cannot replace either.
     if (link(fromSys.c_str(), toSys.c_str()) == 0) {
-      unlink(fromSys.c_str());
+      NoteMade(toSys);
+      if (unlink(fromSys.c_str()) == 0) NoteGone(fromSys);
       return RenameResult::Done;
     }
     if (errno == EEXIST) {
@@ -1080,7 +1108,9 @@ bool RenameReplacing(const std::string& from, const std::string& to) {
   std::string fromSys, toSys;
   if (!Resolve(from, fromSys) || !Resolve(to, toSys)) return false;
   if (Injected(FileOp::Rename)) return false;
-  return ::rename(fromSys.c_str(), toSys.c_str()) == 0 || Fail(errno);
+  if (::rename(fromSys.c_str(), toSys.c_str()) != 0) return Fail(errno);
+  NoteMoved(fromSys, toSys);
+  return true;
 }
 
 LinkResult LinkFile(const std::string& from, const std::string& to) {
@@ -1100,7 +1130,10 @@ LinkResult LinkFile(const std::string& from, const std::string& to) {
     return LinkResult::Exists;
   }
   if (Injected(FileOp::Rename)) return LinkResult::Failed;
-  if (::link(fromSys.c_str(), toSys.c_str()) == 0) return LinkResult::Done;
+  if (::link(fromSys.c_str(), toSys.c_str()) == 0) {
+    NoteMade(toSys);
+    return LinkResult::Done;
+  }
   int error = errno;
   Fail(error);
   switch (error) {

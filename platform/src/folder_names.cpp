@@ -13,8 +13,8 @@ namespace {
 // as they were when it was read; any entry made, removed or renamed in it changes them. Where the file
 // system stamps times coarsely (kernels before multigrain timestamps), a change by another process within
 // the same clock tick as the last stamp goes unseen, a window of the same kind as the one between reading
-// a folder and opening a file in it. Files that this process makes are added as they are made, so that
-// filling a folder of many new files reads it once, not once for each file.
+// a folder and opening a file in it. What this process makes, renames and removes is noted in the kept names
+// as it is done, so that filling or emptying a folder of many files reads it once, not once for each file.
 struct Stamp {
   dev_t dev = 0;
   ino_t ino = 0;
@@ -25,9 +25,16 @@ struct Stamp {
   }
 };
 
+// The names of one spelling without regard to case: the smallest, and how many there are (not fewer than
+// there are; a removal from several makes the folder be read again).
+struct Spellings {
+  std::string smallest;
+  int count = 0;
+};
+
 struct Listing {
   Stamp stamp;
-  std::unordered_map<std::string, std::string> byUpper;  // upper-cased name -> smallest name of that spelling
+  std::unordered_map<std::string, Spellings> byUpper;  // by the upper-cased name
 };
 
 constexpr std::size_t kKeptFolders = 16;
@@ -43,8 +50,18 @@ bool StampOf(const std::string& folder, Stamp& out) {
 }
 
 void Add(Listing& l, const std::string& name) {
-  auto [it, added] = l.byUpper.try_emplace(UpperName(name), name);
-  if (!added && name < it->second) it->second = name;
+  auto [it, added] = l.byUpper.try_emplace(UpperName(name), Spellings{name, 1});
+  if (added || it->second.smallest == name) return;
+  ++it->second.count;
+  if (name < it->second.smallest) it->second.smallest = name;
+}
+
+// False when the kept names cannot tell what is left (the name was not among them, or shares its spelling).
+bool Remove(Listing& l, const std::string& name) {
+  auto it = l.byUpper.find(UpperName(name));
+  if (it == l.byUpper.end() || it->second.count != 1 || it->second.smallest != name) return false;
+  l.byUpper.erase(it);
+  return true;
 }
 
 // Reads the folder; its stamp is taken before, so a change during the reading shows at the next lookup.
@@ -86,10 +103,14 @@ std::string MatchInFolder(const std::string& folder, const std::string& name, bo
   }
   if (read) *read = true;
   auto found = it->second.byUpper.find(UpperName(name));
-  return found == it->second.byUpper.end() ? std::string() : found->second;
+  return found == it->second.byUpper.end() ? std::string() : found->second.smallest;
 }
 
-void NoteCreated(const std::string& folder, const std::string& name) {
+namespace {
+
+// Applies a change this process has just made to the kept names of folder (when it has them), which then
+// stand for the folder as it is now; where they cannot follow, they are dropped and read again when asked.
+void Note(const std::string& folder, const std::string& name, bool made) {
   const std::string key = folder.empty() ? "." : folder;
   std::lock_guard<std::mutex> lock(g_mutex);
   auto it = g_listings.find(key);
@@ -99,8 +120,19 @@ void NoteCreated(const std::string& folder, const std::string& name) {
     g_listings.erase(it);
     return;
   }
-  Add(it->second, name);
+  if (made) {
+    Add(it->second, name);
+  } else if (!Remove(it->second, name)) {
+    g_listings.erase(it);
+    return;
+  }
   it->second.stamp = stamp;
 }
+
+}  // namespace
+
+void NoteCreated(const std::string& folder, const std::string& name) { Note(folder, name, true); }
+
+void NoteRemoved(const std::string& folder, const std::string& name) { Note(folder, name, false); }
 
 }  // namespace platform::detail

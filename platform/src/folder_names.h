@@ -14,7 +14,12 @@ std::string UpperName(const std::string& name);
 // none (or when the folder cannot be read). *read tells whether the folder could be read.
 std::string MatchInFolder(const std::string& folder, const std::string& name, bool* read = nullptr);
 
-// Tells the kept names of folder that this process has just made the entry name in it.
+// Tells the kept names of folder that this process has just made the entry name in it (a file, a folder, a
+// link, or the target of a rename).
 void NoteCreated(const std::string& folder, const std::string& name);
+
+// Tells the kept names of folder that this process has just removed the entry name from it (deleted, or
+// renamed away).
+void NoteRemoved(const std::string& folder, const std::string& name);
 
 }  // namespace platform::detail
