@@ -15,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <new>
 #include <string_view>
 
@@ -102,21 +103,25 @@ std::string JoinSystem(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
 }
 
-// The kept names of the folder of sys follow an entry this process has just made or removed there.
-void NoteMade(const std::string& sys) {
-  std::string folder, name;
-  SplitSystem(sys, folder, name);
-  if (!name.empty()) detail::NoteCreated(folder, name);
-}
-void NoteGone(const std::string& sys) {
-  std::string folder, name;
-  SplitSystem(sys, folder, name);
-  if (!name.empty()) detail::NoteRemoved(folder, name);
-}
-void NoteMoved(const std::string& fromSys, const std::string& toSys) {
-  NoteGone(fromSys);
-  NoteMade(toSys);
-}
+// The kept names of the folder of the entry sys, told of a change to that entry: made just before the change,
+// told just after it what it did.
+class EntryChange {
+ public:
+  explicit EntryChange(const std::string& sys) {
+    SplitSystem(sys, folder_, name_);
+    if (!name_.empty()) change_.emplace(folder_);
+  }
+  void Made() {
+    if (change_) change_->Made(name_);
+  }
+  void Gone() {
+    if (change_) change_->Gone(name_);
+  }
+
+ private:
+  std::string folder_, name_;
+  std::optional<detail::FolderChange> change_;
+};
 
 // What resolving learnt of the entry it names, so that callers need not look at it again.
 struct Seen {
@@ -380,8 +385,9 @@ bool DeleteTreeSystem(const std::string& sys) {
   if (lstat(sys.c_str(), &st) != 0) return Fail(errno);
   if (!S_ISDIR(st.st_mode)) {
     if (Injected(FileOp::Delete)) return false;
+    EntryChange change(sys);
     if (unlink(sys.c_str()) != 0) return Fail(errno);
-    NoteGone(sys);
+    change.Gone();
     return true;
   }
   // A read-only folder must not keep its entries from being deleted.
@@ -397,8 +403,9 @@ bool DeleteTreeSystem(const std::string& sys) {
     if (!DeleteTreeSystem(sys + "/" + n)) return false;
   }
   if (Injected(FileOp::Delete)) return false;
+  EntryChange change(sys);
   if (rmdir(sys.c_str()) != 0) return Fail(errno);
-  NoteGone(sys);
+  change.Gone();
   return true;
 }
 
@@ -570,6 +577,9 @@ std::unique_ptr<File> File::Open(const std::string& path, OpenMode mode) {
     return nullptr;
   }
   const mode_t permissions = mode == OpenMode::CreateTemporary ? 0600 : 0644;
+  const bool created = !exists && mode != OpenMode::Read && mode != OpenMode::Update;
+  std::optional<EntryChange> change;
+  if (created) change.emplace(sys);
   // Non-blocking, so that a FIFO or device put at the name after the look above cannot hold the open; what
   // was opened is looked at again before it is used.
   int fd = ::open(sys.c_str(), OpenFlags(mode) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, permissions);
@@ -580,8 +590,7 @@ std::unique_ptr<File> File::Open(const std::string& path, OpenMode mode) {
   if (!KeepRegular(fd)) return nullptr;
   // Nobody else can have the new file open yet: the lock is had at once.
   if (mode == OpenMode::CreateTemporary) ::flock(fd, LOCK_EX | LOCK_NB);
-  const bool created = !exists && mode != OpenMode::Read && mode != OpenMode::Update;
-  if (created) NoteMade(sys);
+  if (change) change->Made();
   return std::unique_ptr<File>(new File(fd, created));
 }
 
@@ -862,7 +871,10 @@ TemporaryFile::~TemporaryFile() {
   int saved = LastError();
   file_->Close();
   std::string sys;
-  if (ToSystemPath(path_, sys) && ::unlink(sys.c_str()) == 0) NoteGone(sys);
+  if (ToSystemPath(path_, sys)) {
+    EntryChange change(sys);
+    if (::unlink(sys.c_str()) == 0) change.Gone();
+  }
   SetLastError(saved);
 }
 
@@ -1050,8 +1062,9 @@ bool DeleteFile(const std::string& path) {
   if (lstat(sys.c_str(), &st) != 0) return Fail(errno);
   if (S_ISDIR(st.st_mode)) return Fail(EISDIR);
   if (!S_ISLNK(st.st_mode) && IsReadOnlyMode(st)) return Fail(EACCES);
+  EntryChange change(sys);
   if (unlink(sys.c_str()) != 0) return Fail(errno);
-  NoteGone(sys);
+  change.Gone();
   return true;
 }
 
@@ -1059,8 +1072,9 @@ bool RemoveFolder(const std::string& path) {
   std::string sys;
   if (!Resolve(path, sys)) return false;
   if (Injected(FileOp::Delete)) return false;
+  EntryChange change(sys);
   if (rmdir(sys.c_str()) != 0) return Fail(errno);
-  NoteGone(sys);
+  change.Gone();
   return true;
 }
 
@@ -1070,8 +1084,9 @@ bool MakeFolder(const std::string& path) {
   if (Injected(FileOp::MakeFolder)) return false;
   struct stat st;
   if (lstat(sys.c_str(), &st) == 0) return Fail(EEXIST);
+  EntryChange change(sys);
   if (mkdir(sys.c_str(), 0755) != 0) return Fail(errno);
-  NoteMade(sys);
+  change.Made();
   return true;
 }
 
@@ -1087,8 +1102,9 @@ bool MakeFolders(const std::string& path) {
       continue;
     }
     if (Injected(FileOp::MakeFolder)) return false;
+    EntryChange change(part);
     if (mkdir(part.c_str(), 0755) == 0) {
-      NoteMade(part);
+      change.Made();
     } else if (errno != EEXIST) {
       return Fail(errno);
     }
@@ -1116,8 +1132,10 @@ RenameResult Rename(const std::string& from, const std::string& to) {
     return RenameResult::Exists;
   }
   if (Injected(FileOp::Rename)) return RenameResult::Failed;
+  EntryChange away(fromSys), arrival(toSys);
   if (renameat2(AT_FDCWD, fromSys.c_str(), AT_FDCWD, toSys.c_str(), RENAME_NOREPLACE) == 0) {
-    NoteMoved(fromSys, toSys);
+    away.Gone();
+    arrival.Made();
     return RenameResult::Done;
   }
   if (errno == EEXIST) {
@@ -1127,8 +1145,8 @@ RenameResult Rename(const std::string& from, const std::string& to) {
   if (errno == EINVAL || errno == ENOSYS) {
     // File systems without the no-replace rename: a hard link cannot replace either.
     if (link(fromSys.c_str(), toSys.c_str()) == 0) {
-      NoteMade(toSys);
-      if (unlink(fromSys.c_str()) == 0) NoteGone(fromSys);
+      arrival.Made();
+      if (unlink(fromSys.c_str()) == 0) away.Gone();
       return RenameResult::Done;
     }
     if (errno == EEXIST) {
@@ -1144,8 +1162,10 @@ bool RenameReplacing(const std::string& from, const std::string& to) {
   std::string fromSys, toSys;
   if (!Resolve(from, fromSys) || !Resolve(to, toSys)) return false;
   if (Injected(FileOp::Rename)) return false;
+  EntryChange away(fromSys), arrival(toSys);
   if (::rename(fromSys.c_str(), toSys.c_str()) != 0) return Fail(errno);
-  NoteMoved(fromSys, toSys);
+  away.Gone();
+  arrival.Made();
   return true;
 }
 
@@ -1166,8 +1186,9 @@ LinkResult LinkFile(const std::string& from, const std::string& to) {
     return LinkResult::Exists;
   }
   if (Injected(FileOp::Rename)) return LinkResult::Failed;
+  EntryChange arrival(toSys);
   if (::link(fromSys.c_str(), toSys.c_str()) == 0) {
-    NoteMade(toSys);
+    arrival.Made();
     return LinkResult::Done;
   }
   int error = errno;

@@ -14,7 +14,8 @@ namespace {
 // system stamps times coarsely (kernels before multigrain timestamps), a change by another process within
 // the same clock tick as the last stamp goes unseen, a window of the same kind as the one between reading
 // a folder and opening a file in it. What this process makes, renames and removes is noted in the kept names
-// as it is done, so that filling or emptying a folder of many files reads it once, not once for each file.
+// as it is done, where they were current just before, so that filling or emptying a folder of many files
+// reads it once, not once for each file, and a change by another process is still seen.
 struct Stamp {
   dev_t dev = 0;
   ino_t ino = 0;
@@ -106,33 +107,35 @@ std::string MatchInFolder(const std::string& folder, const std::string& name, bo
   return found == it->second.byUpper.end() ? std::string() : found->second.smallest;
 }
 
-namespace {
-
-// Applies a change this process has just made to the kept names of folder (when it has them), which then
-// stand for the folder as it is now; where they cannot follow, they are dropped and read again when asked.
-void Note(const std::string& folder, const std::string& name, bool made) {
-  const std::string key = folder.empty() ? "." : folder;
+FolderChange::FolderChange(const std::string& folder) : key_(folder.empty() ? "." : folder) {
   std::lock_guard<std::mutex> lock(g_mutex);
-  auto it = g_listings.find(key);
+  auto it = g_listings.find(key_);
   if (it == g_listings.end()) return;
   Stamp stamp;
-  if (!StampOf(key, stamp) || stamp.dev != it->second.stamp.dev || stamp.ino != it->second.stamp.ino) {
-    g_listings.erase(it);
-    return;
-  }
-  if (made) {
+  current_ = StampOf(key_, stamp) && stamp == it->second.stamp;
+  if (!current_) g_listings.erase(it);
+}
+
+// The kept names, current just before the change, stand for the folder as it is now; where they cannot follow
+// the change, they are dropped and read again when asked.
+void FolderChange::Apply(const std::string& name, bool made) {
+  if (!current_) return;
+  current_ = false;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  auto it = g_listings.find(key_);
+  if (it == g_listings.end()) return;
+  Stamp stamp;
+  bool followed = StampOf(key_, stamp) && stamp.dev == it->second.stamp.dev && stamp.ino == it->second.stamp.ino;
+  if (followed && made) {
     Add(it->second, name);
-  } else if (!Remove(it->second, name)) {
+  } else if (followed) {
+    followed = Remove(it->second, name);
+  }
+  if (!followed) {
     g_listings.erase(it);
     return;
   }
   it->second.stamp = stamp;
 }
-
-}  // namespace
-
-void NoteCreated(const std::string& folder, const std::string& name) { Note(folder, name, true); }
-
-void NoteRemoved(const std::string& folder, const std::string& name) { Note(folder, name, false); }
 
 }  // namespace platform::detail

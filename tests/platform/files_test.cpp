@@ -730,7 +730,7 @@ TEST_F(FilesTest, CaseLookupSeesChangesMadeBehindTheLayer) {
 }
 
 // The kept names follow what the layer itself makes, renames and removes, at once (no clock tick between a
-// change and the next look-up), also where two names differ only in case.
+// change and the next look-up), also where two names differ only in case, and hide nothing made behind it.
 TEST_F(FilesTest, CaseLookupFollowsTheLayersOwnChanges) {
   ASSERT_TRUE(platform::MakeFolder(P("w")));
   Make("w/E5.txt");
@@ -745,6 +745,14 @@ TEST_F(FilesTest, CaseLookupFollowsTheLayersOwnChanges) {
   } steps[] = {
       {"made", [&] { return platform::WriteFile(P("w/B2.txt"), "2", 1); }, "w/b2.TXT", "w/B2.txt"},
       {"deleted", [&] { return platform::DeleteFile(P("w/B2.txt")); }, "w/b2.TXT", "w/b2.TXT"},
+      {"made behind the layer just before a file deleted through it",
+       [&] {
+         if (!platform::WriteFile(P("w/L2.txt"), "l", 1)) return false;
+         usleep(20000);  // past the clock tick of the last look, where times are coarse
+         Make("w/K1.txt");
+         return platform::DeleteFile(P("w/L2.txt"));  // by its own name: no look at the kept names first
+       },
+       "w/k1.TXT", "w/K1.txt"},
       {"renamed", [&] { return platform::Rename(P("w/a1.txt"), P("w/C3.txt")) == RenameResult::Done; }, "w/c3.txt",
        "w/C3.txt"},
       {"renamed away", [] { return true; }, "w/A1.TXT", "w/A1.TXT"},
