@@ -56,32 +56,10 @@ int Child(const char* libs, const char* library, const char* vek, const char* ta
   return r == 1 ? 0 : 1;
 }
 
-// Times of one step over the runs.
-struct Times {
-  std::vector<double> seconds;
-  bool ok = true;
-  void Keep(const bench::Sample& s) {
-    seconds.push_back(s.seconds);
-    ok = ok && s.ok;
-  }
-  double Min() const { return *std::min_element(seconds.begin(), seconds.end()); }
-  double Max() const { return *std::max_element(seconds.begin(), seconds.end()); }
-  double Median() const {
-    std::vector<double> s = seconds;
-    std::sort(s.begin(), s.end());
-    const std::size_t n = s.size();
-    return n % 2 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
-  }
-};
-
-void Print(std::size_t files, const char* who, const Times& t) {
-  std::printf("%6zu files  %-12s min %8.3f  median %8.3f  max %8.3f s%s\n", files, who, t.Min(), t.Median(), t.Max(),
-              t.ok ? "" : "  FAILED");
-}
-
+// The ratios of one count, run by run, of each of ours to cabextract.
 struct Row {
   std::size_t files = 0;
-  double malt = 0, open = 0, peer = 0;  // medians
+  bench::Spread malt, open;
 };
 
 std::vector<std::size_t> Counts(const char* text) {
@@ -126,7 +104,7 @@ int main(int argc, char** argv) {
     if (!bench::MakeEstimate(corpus, cab, vek)) return 2;
     bench::RemoveTree(corpus.root);
 
-    Times malt, open, peer;
+    bench::Measure malt, open, peer;
     for (int run = 0; run < runs; ++run) {
       const std::string n = std::to_string(run);
       const std::string maltOut = at + "/malt-" + n, openOut = at + "/open-" + n, peerOut = at + "/peer-" + n;
@@ -147,24 +125,27 @@ int main(int argc, char** argv) {
     const bool same = maltCount == peerCount + 1 &&  // and the estimate itself
                       bench::Shell("diff -r -q -x HeaderDt.ini -x HistryDt.ini " + bench::Quoted(at + "/open-0") + " " +
                                    bench::Quoted(at + "/peer-0") + " >/dev/null");
-    Print(corpus.files.size(), "OvFMalt", malt);
-    Print(corpus.files.size(), "OpenVekFile", open);
-    Print(corpus.files.size(), "cabextract", peer);
-    if (!same) std::printf("%6zu files  the unpacked folders DO NOT MATCH\n", corpus.files.size());
+    const std::string label = std::to_string(corpus.files.size()) + " files";
+    bench::Report(label.c_str(), "OvFMalt", malt);
+    bench::Report(label.c_str(), "OpenVekFile", open);
+    bench::Report(label.c_str(), "cabextract", peer);
+    if (!same) std::printf("%s: the unpacked folders DO NOT MATCH\n", label.c_str());
     ok = ok && malt.ok && open.ok && peer.ok && same;
-    rows.push_back({corpus.files.size(), malt.Median(), open.Median(), peer.Median()});
+    rows.push_back({corpus.files.size(), bench::Ratio(malt, peer), bench::Ratio(open, peer)});
     // The next count starts on a file system without this one's files.
     bench::RemoveTree(at);
   }
 
-  std::printf("\nratios of the medians to cabextract's (flat as the count grows: each file costs the same)\n");
-  std::printf("%8s  %14s  %18s\n", "files", "OvFMalt/cabx", "OpenVekFile/cabx");
-  for (const Row& r : rows) std::printf("%8zu  %14.2f  %18.2f\n", r.files, r.malt / r.peer, r.open / r.peer);
+  std::printf("\nratios to cabextract, run by run (flat as the count grows: each file costs the same)\n");
+  for (const Row& r : rows) {
+    const std::string files = std::to_string(r.files) + " files";
+    bench::ReportRatio((files + ", OvFMalt/cabextract    ").c_str(), r.malt);
+    bench::ReportRatio((files + ", OpenVekFile/cabextract").c_str(), r.open);
+  }
   if (rows.size() > 1) {
     const Row &first = rows.front(), &last = rows.back();
-    std::printf("growth of the ratio from %zu to %zu files: OvFMalt %.2fx, OpenVekFile %.2fx\n", first.files,
-                last.files, (last.malt / last.peer) / (first.malt / first.peer),
-                (last.open / last.peer) / (first.open / first.peer));
+    std::printf("growth of the median ratio from %zu to %zu files: OvFMalt %.2fx, OpenVekFile %.2fx\n", first.files,
+                last.files, last.malt.median / first.malt.median, last.open.median / first.open.median);
   }
   bench::RemoveTree(top);
   return ok ? 0 : 1;
