@@ -167,15 +167,15 @@ void CurlBrowser::Abandon() {
 }
 
 void CurlBrowser::Fail(const std::string& url, std::int32_t status) {
-  Queue({Kind::Error, serial_, status, url, nullptr, {}});
-  Queue({Kind::Complete, serial_, 0, url, ErrorPage(), {}});
+  Queue({Kind::Error, serial_, status, url, nullptr, {}, nullptr});
+  Queue({Kind::Complete, serial_, 0, url, ErrorPage(), {}, nullptr});
 }
 
 void CurlBrowser::Navigate2(const std::string& url, std::int32_t, const std::string&, SharedPostData postData,
                             const std::string& headers) {
   Abandon();
   ++serial_;
-  Queue({Kind::Progress, serial_, 0, {}, nullptr, {}});
+  Queue({Kind::Progress, serial_, 0, {}, nullptr, {}, nullptr});
   auto t = std::make_unique<Transfer>();
   t->serial = serial_;
   t->url = url;
@@ -295,7 +295,7 @@ int CurlBrowser::OnProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, cu
   // The bar only moves forward, also when a reply's length becomes known late.
   if (value > t->progress) {
     t->progress = value;
-    t->browser->Queue({Kind::Progress, t->serial, value, {}, nullptr, {}});
+    t->browser->Queue({Kind::Progress, t->serial, value, {}, nullptr, {}, nullptr});
   }
   return 0;
 }
@@ -331,9 +331,9 @@ void CurlBrowser::Finish(CURL* easy, CURLcode result) {
   }
   if (status >= 400) return Fail(url, static_cast<std::int32_t>(status));
   TakeKind(*t);
-  if (t->progress < kProgressMax) Queue({Kind::Progress, t->serial, kProgressMax, {}, nullptr, {}});
+  if (t->progress < kProgressMax) Queue({Kind::Progress, t->serial, kProgressMax, {}, nullptr, {}, nullptr});
   if (tooLarge && t->kind != ReplyKind::File) {
-    Queue({Kind::Complete, t->serial, 0, url, TooLargePage(), {}});
+    Queue({Kind::Complete, t->serial, 0, url, TooLargePage(), {}, nullptr});
     return;
   }
   switch (t->kind) {
@@ -346,7 +346,7 @@ void CurlBrowser::Finish(CURL* easy, CURLcode result) {
       offer.size = t->fileBytes;
       if (tooLarge) {
         t->file.reset();
-        Queue({Kind::Refused, t->serial, 0, url, nullptr, std::move(offer)});
+        Queue({Kind::Refused, t->serial, 0, url, nullptr, std::move(offer), nullptr});
         return;
       }
       // An empty file brought no byte to make it with.
@@ -356,10 +356,10 @@ void CurlBrowser::Finish(CURL* easy, CURLcode result) {
       return;
     }
     case ReplyKind::Html:
-      Queue({Kind::Complete, t->serial, 0, url, ParseDocument(t->body, t->contentType), {}});
+      Queue({Kind::Complete, t->serial, 0, url, ParseDocument(t->body, t->contentType), {}, nullptr});
       return;
     case ReplyKind::Text:
-      Queue({Kind::Complete, t->serial, 0, url, ParseTextDocument(t->body, t->contentType), {}});
+      Queue({Kind::Complete, t->serial, 0, url, ParseTextDocument(t->body, t->contentType), {}, nullptr});
       return;
   }
 }
