@@ -14,6 +14,7 @@
 
 #include "ImageBuffer.h"
 #include "ImageFileWrite.h"
+#include "JpegScans.h"
 #include "platform/files.h"
 
 namespace quillon {
@@ -112,6 +113,7 @@ struct Reader {
   FileSource src;
   std::unique_ptr<platform::File> file;
   std::unique_ptr<std::uint8_t[]> chunk;
+  jpeg_progress_mgr progress{};
   int limit = 0;  // > 0: decode at the smallest scale not below the size fitted within limit × limit
   PixelBlock pixels;
 };
@@ -132,6 +134,28 @@ void ChooseScale(j_decompress_ptr cinfo, int limit) {
   }
 }
 
+// Bytes of the coefficients libjpeg keeps for the whole picture when it has to read every scan before the
+// first row comes out (a progressive file, or one whose components come in scans of their own): one block of
+// 64 two-byte values for each 8 × 8 block of each component, rounded up to whole sampling units.
+std::int64_t WholePictureCoefficientBytes(j_decompress_ptr cinfo) {
+  if (!jpeg_has_multiple_scans(cinfo)) return 0;
+  std::int64_t bytes = 0;
+  for (int i = 0; i < cinfo->num_components; ++i) {
+    const jpeg_component_info& c = cinfo->comp_info[i];
+    const std::int64_t h = std::max(c.h_samp_factor, 1), v = std::max(c.v_samp_factor, 1);
+    const std::int64_t across = (c.width_in_blocks + h - 1) / h * h, down = (c.height_in_blocks + v - 1) / v * v;
+    bytes += across * down * static_cast<std::int64_t>(sizeof(JBLOCK));
+  }
+  return bytes;
+}
+
+// Stops a decode that reaches more scans than the file was counted to hold (a file changed under us).
+void WatchScans(j_common_ptr cinfo) {
+  if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMostJpegScans) {
+    ERREXIT(cinfo, JERR_BAD_PROGRESSION);
+  }
+}
+
 bool Decode(Reader* r) {
   j_decompress_ptr cinfo = &r->cinfo;
   InstallErrorManager(r->err, cinfo->err);
@@ -149,12 +173,25 @@ bool Decode(Reader* r) {
   jpeg_read_header(cinfo, TRUE);
   if (r->limit > 0) ChooseScale(cinfo, r->limit);
   jpeg_calc_output_dimensions(cinfo);
-  // The size is checked before anything of the picture is allocated, by libjpeg or by us. Gray pixels are
-  // widened to three bytes later.
+  // The memory is checked before anything of the picture is allocated, by libjpeg or by us: the pixels (gray
+  // ones are widened to three bytes later) and, for a file of several scans, the whole picture's coefficients,
+  // however small the scale it is decoded at.
   const std::int64_t width = cinfo->output_width, height = cinfo->output_height;
   const std::int64_t components = cinfo->output_components;
-  if (width < 1 || height < 1 || width * height * std::max<std::int64_t>(components, 3) > kMaxImageBytes) {
+  if (width < 1 || height < 1 ||
+      width * height * std::max<std::int64_t>(components, 3) + WholePictureCoefficientBytes(cinfo) > kMaxImageBytes) {
     return false;
+  }
+  // Each scan is a pass over the whole picture: a file of more scans than any encoder writes is refused
+  // before the first, and the decode itself stops past that number.
+  if (jpeg_has_multiple_scans(cinfo)) {
+    const std::int64_t resume = r->file->Seek(0, SEEK_CUR);
+    if (resume < 0 || CountJpegScans(*r->file, kMostJpegScans) > kMostJpegScans ||
+        r->file->Seek(resume, SEEK_SET) != resume) {
+      return false;
+    }
+    r->progress.progress_monitor = WatchScans;
+    cinfo->progress = &r->progress;
   }
   jpeg_start_decompress(cinfo);
   const std::size_t rowLength = static_cast<std::size_t>(cinfo->output_width) * cinfo->output_components;

@@ -11,7 +11,9 @@ namespace quillon {
 
 // Reads a JPEG file: height rows of width × components bytes, top-down (1 component for gray, 3 for RGB, or
 // what else the file holds). Empty when the file cannot be opened or read, when libjpeg refuses it, when its
-// data ends before the picture does, or when width × height × 3 would exceed kMaxImageBytes.
+// data ends before the picture does, when width × height × 3 bytes and, for a file of several scans, the
+// whole picture's coefficients would together exceed kMaxImageBytes, or when it holds more than
+// kMostJpegScans scans.
 PixelBlock ReadJpegFile(const std::string& path, int& width, int& height, int& components);
 
 // The same, for a caller that needs the picture fitted within limit × limit (FitWithin): it is decoded at the

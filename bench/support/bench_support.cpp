@@ -313,9 +313,16 @@ void PrintCorpus(const Corpus& c) {
 // ---- Estimate files.
 
 bool MakeEstimate(const Corpus& c, const std::string& cab, const std::string& vek) {
-  std::string gcab = "cd " + Quoted(c.root) + " && gcab -c -z " + Quoted(cab);
-  for (const std::string& f : c.files) gcab += " " + Quoted(f);
-  if (!Shell(gcab)) return false;
+  // The names reach gcab through a list file: the command line of tens of thousands of names is longer than
+  // one argument of `sh -c` may be (the corpus's names hold no blanks or wildcards).
+  const std::string list = cab + ".names";
+  {
+    std::ofstream out(list, std::ios::binary);
+    for (const std::string& f : c.files) out << f << '\n';
+  }
+  const bool packed = Shell("cd " + Quoted(c.root) + " && gcab -c -z " + Quoted(cab) + " $(cat " + Quoted(list) + ")");
+  std::remove(list.c_str());
+  if (!packed) return false;
   const std::string fields = vek + ".json";
   std::ofstream(fields) << "{\"header_info\": {\"AcceptNo\": \"B-0001\", \"CustomerName\": \"Bench\", "
                          "\"CarName\": \"Wagon\", \"GarageInDate\": [2024, 5, 1], \"Progress\": 1, "

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <new>
 #include <string_view>
 
@@ -101,6 +102,26 @@ std::string JoinSystem(const std::string& folder, const std::string& name) {
   if (folder == "/") return "/" + name;
   return folder + "/" + name;
 }
+
+// The kept names of the folder of the entry sys, told of a change to that entry: made just before the change,
+// told just after it what it did.
+class EntryChange {
+ public:
+  explicit EntryChange(const std::string& sys) {
+    SplitSystem(sys, folder_, name_);
+    if (!name_.empty()) change_.emplace(folder_);
+  }
+  void Made() {
+    if (change_) change_->Made(name_);
+  }
+  void Gone() {
+    if (change_) change_->Gone(name_);
+  }
+
+ private:
+  std::string folder_, name_;
+  std::optional<detail::FolderChange> change_;
+};
 
 // What resolving learnt of the entry it names, so that callers need not look at it again.
 struct Seen {
@@ -364,7 +385,10 @@ bool DeleteTreeSystem(const std::string& sys) {
   if (lstat(sys.c_str(), &st) != 0) return Fail(errno);
   if (!S_ISDIR(st.st_mode)) {
     if (Injected(FileOp::Delete)) return false;
-    return unlink(sys.c_str()) == 0 || Fail(errno);
+    EntryChange change(sys);
+    if (unlink(sys.c_str()) != 0) return Fail(errno);
+    change.Gone();
+    return true;
   }
   // A read-only folder must not keep its entries from being deleted.
   if ((st.st_mode & S_IRWXU) != S_IRWXU) chmod(sys.c_str(), st.st_mode | S_IRWXU);
@@ -379,7 +403,10 @@ bool DeleteTreeSystem(const std::string& sys) {
     if (!DeleteTreeSystem(sys + "/" + n)) return false;
   }
   if (Injected(FileOp::Delete)) return false;
-  return rmdir(sys.c_str()) == 0 || Fail(errno);
+  EntryChange change(sys);
+  if (rmdir(sys.c_str()) != 0) return Fail(errno);
+  change.Gone();
+  return true;
 }
 
 }  // namespace
@@ -532,12 +559,15 @@ std::unique_ptr<File> File::Open(const std::string& path, OpenMode mode) {
     Fail(EEXIST);
     return nullptr;
   }
+  auto removeEntry = [&sys] {
+    EntryChange change(sys);
+    if (::unlink(sys.c_str()) != 0) return Fail(errno);
+    change.Gone();
+    return true;
+  };
   if (mode == OpenMode::Replace && isLink) {
     // The link goes, whatever it points to; the new file takes its name.
-    if (::unlink(sys.c_str()) != 0) {
-      Fail(errno);
-      return nullptr;
-    }
+    if (!removeEntry()) return nullptr;
     exists = false;
   }
   if (exists && !S_ISREG(st.st_mode)) {
@@ -552,13 +582,13 @@ std::unique_ptr<File> File::Open(const std::string& path, OpenMode mode) {
   if (mode == OpenMode::Replace && exists) {
     // The old file goes and a new one is made: one of several names (a hard link) keeps its bytes under the
     // others. An entry put at the name in between fails the exclusive open.
-    if (::unlink(sys.c_str()) != 0) {
-      Fail(errno);
-      return nullptr;
-    }
+    if (!removeEntry()) return nullptr;
     exists = false;
   }
   const mode_t permissions = mode == OpenMode::CreateTemporary ? 0600 : 0644;
+  const bool created = !exists && mode != OpenMode::Read && mode != OpenMode::Update;
+  std::optional<EntryChange> change;
+  if (created) change.emplace(sys);
   // Non-blocking, so that a FIFO or device put at the name after the look above cannot hold the open; what
   // was opened is looked at again before it is used.
   int fd = ::open(sys.c_str(), OpenFlags(mode) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, permissions);
@@ -569,12 +599,7 @@ std::unique_ptr<File> File::Open(const std::string& path, OpenMode mode) {
   if (!KeepRegular(fd)) return nullptr;
   // Nobody else can have the new file open yet: the lock is had at once.
   if (mode == OpenMode::CreateTemporary) ::flock(fd, LOCK_EX | LOCK_NB);
-  const bool created = !exists && mode != OpenMode::Read && mode != OpenMode::Update;
-  if (created) {
-    std::string folder, name;
-    SplitSystem(sys, folder, name);
-    detail::NoteCreated(folder, name);
-  }
+  if (change) change->Made();
   return std::unique_ptr<File>(new File(fd, created));
 }
 
@@ -855,7 +880,10 @@ TemporaryFile::~TemporaryFile() {
   int saved = LastError();
   file_->Close();
   std::string sys;
-  if (ToSystemPath(path_, sys)) ::unlink(sys.c_str());
+  if (ToSystemPath(path_, sys)) {
+    EntryChange change(sys);
+    if (::unlink(sys.c_str()) == 0) change.Gone();
+  }
   SetLastError(saved);
 }
 
@@ -1043,14 +1071,20 @@ bool DeleteFile(const std::string& path) {
   if (lstat(sys.c_str(), &st) != 0) return Fail(errno);
   if (S_ISDIR(st.st_mode)) return Fail(EISDIR);
   if (!S_ISLNK(st.st_mode) && IsReadOnlyMode(st)) return Fail(EACCES);
-  return unlink(sys.c_str()) == 0 || Fail(errno);
+  EntryChange change(sys);
+  if (unlink(sys.c_str()) != 0) return Fail(errno);
+  change.Gone();
+  return true;
 }
 
 bool RemoveFolder(const std::string& path) {
   std::string sys;
   if (!Resolve(path, sys)) return false;
   if (Injected(FileOp::Delete)) return false;
-  return rmdir(sys.c_str()) == 0 || Fail(errno);
+  EntryChange change(sys);
+  if (rmdir(sys.c_str()) != 0) return Fail(errno);
+  change.Gone();
+  return true;
 }
 
 namespace {
@@ -1061,7 +1095,10 @@ bool MakeOneFolder(const std::string& path, mode_t permissions) {
   if (Injected(FileOp::MakeFolder)) return false;
   struct stat st;
   if (lstat(sys.c_str(), &st) == 0) return Fail(EEXIST);
-  return mkdir(sys.c_str(), permissions) == 0 || Fail(errno);
+  EntryChange change(sys);
+  if (mkdir(sys.c_str(), permissions) != 0) return Fail(errno);
+  change.Made();
+  return true;
 }
 
 }  // namespace
@@ -1082,7 +1119,12 @@ bool MakeFolders(const std::string& path) {
       continue;
     }
     if (Injected(FileOp::MakeFolder)) return false;
-    if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return Fail(errno);
+    EntryChange change(part);
+    if (mkdir(part.c_str(), 0755) == 0) {
+      change.Made();
+    } else if (errno != EEXIST) {
+      return Fail(errno);
+    }
   }
   return true;
 }
@@ -1107,7 +1149,10 @@ RenameResult Rename(const std::string& from, const std::string& to) {
     return RenameResult::Exists;
   }
   if (Injected(FileOp::Rename)) return RenameResult::Failed;
+  EntryChange away(fromSys), arrival(toSys);
   if (renameat2(AT_FDCWD, fromSys.c_str(), AT_FDCWD, toSys.c_str(), RENAME_NOREPLACE) == 0) {
+    away.Gone();
+    arrival.Made();
     return RenameResult::Done;
   }
   if (errno == EEXIST) {
@@ -1117,7 +1162,8 @@ RenameResult Rename(const std::string& from, const std::string& to) {
   if (errno == EINVAL || errno == ENOSYS) {
     // File systems without the no-replace rename: a hard link cannot replace either.
     if (link(fromSys.c_str(), toSys.c_str()) == 0) {
-      unlink(fromSys.c_str());
+      arrival.Made();
+      if (unlink(fromSys.c_str()) == 0) away.Gone();
       return RenameResult::Done;
     }
     if (errno == EEXIST) {
@@ -1133,7 +1179,11 @@ bool RenameReplacing(const std::string& from, const std::string& to) {
   std::string fromSys, toSys;
   if (!Resolve(from, fromSys) || !Resolve(to, toSys)) return false;
   if (Injected(FileOp::Rename)) return false;
-  return ::rename(fromSys.c_str(), toSys.c_str()) == 0 || Fail(errno);
+  EntryChange away(fromSys), arrival(toSys);
+  if (::rename(fromSys.c_str(), toSys.c_str()) != 0) return Fail(errno);
+  away.Gone();
+  arrival.Made();
+  return true;
 }
 
 LinkResult LinkFile(const std::string& from, const std::string& to) {
@@ -1153,7 +1203,11 @@ LinkResult LinkFile(const std::string& from, const std::string& to) {
     return LinkResult::Exists;
   }
   if (Injected(FileOp::Rename)) return LinkResult::Failed;
-  if (::link(fromSys.c_str(), toSys.c_str()) == 0) return LinkResult::Done;
+  EntryChange arrival(toSys);
+  if (::link(fromSys.c_str(), toSys.c_str()) == 0) {
+    arrival.Made();
+    return LinkResult::Done;
+  }
   int error = errno;
   Fail(error);
   switch (error) {

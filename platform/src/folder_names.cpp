@@ -13,8 +13,9 @@ namespace {
 // as they were when it was read; any entry made, removed or renamed in it changes them. Where the file
 // system stamps times coarsely (kernels before multigrain timestamps), a change by another process within
 // the same clock tick as the last stamp goes unseen, a window of the same kind as the one between reading
-// a folder and opening a file in it. Files that this process makes are added as they are made, so that
-// filling a folder of many new files reads it once, not once for each file.
+// a folder and opening a file in it. What this process makes, renames and removes is noted in the kept names
+// as it is done, where they were current just before, so that filling or emptying a folder of many files
+// reads it once, not once for each file, and a change by another process is still seen.
 struct Stamp {
   dev_t dev = 0;
   ino_t ino = 0;
@@ -25,9 +26,16 @@ struct Stamp {
   }
 };
 
+// The names of one spelling without regard to case: the smallest, and how many there are (not fewer than
+// there are; a removal from several makes the folder be read again).
+struct Spellings {
+  std::string smallest;
+  int count = 0;
+};
+
 struct Listing {
   Stamp stamp;
-  std::unordered_map<std::string, std::string> byUpper;  // upper-cased name -> smallest name of that spelling
+  std::unordered_map<std::string, Spellings> byUpper;  // by the upper-cased name
 };
 
 constexpr std::size_t kKeptFolders = 16;
@@ -43,8 +51,18 @@ bool StampOf(const std::string& folder, Stamp& out) {
 }
 
 void Add(Listing& l, const std::string& name) {
-  auto [it, added] = l.byUpper.try_emplace(UpperName(name), name);
-  if (!added && name < it->second) it->second = name;
+  auto [it, added] = l.byUpper.try_emplace(UpperName(name), Spellings{name, 1});
+  if (added || it->second.smallest == name) return;
+  ++it->second.count;
+  if (name < it->second.smallest) it->second.smallest = name;
+}
+
+// False when the kept names cannot tell what is left (the name was not among them, or shares its spelling).
+bool Remove(Listing& l, const std::string& name) {
+  auto it = l.byUpper.find(UpperName(name));
+  if (it == l.byUpper.end() || it->second.count != 1 || it->second.smallest != name) return false;
+  l.byUpper.erase(it);
+  return true;
 }
 
 // Reads the folder; its stamp is taken before, so a change during the reading shows at the next lookup.
@@ -86,20 +104,37 @@ std::string MatchInFolder(const std::string& folder, const std::string& name, bo
   }
   if (read) *read = true;
   auto found = it->second.byUpper.find(UpperName(name));
-  return found == it->second.byUpper.end() ? std::string() : found->second;
+  return found == it->second.byUpper.end() ? std::string() : found->second.smallest;
 }
 
-void NoteCreated(const std::string& folder, const std::string& name) {
-  const std::string key = folder.empty() ? "." : folder;
+FolderChange::FolderChange(const std::string& folder) : key_(folder.empty() ? "." : folder) {
   std::lock_guard<std::mutex> lock(g_mutex);
-  auto it = g_listings.find(key);
+  auto it = g_listings.find(key_);
   if (it == g_listings.end()) return;
   Stamp stamp;
-  if (!StampOf(key, stamp) || stamp.dev != it->second.stamp.dev || stamp.ino != it->second.stamp.ino) {
+  current_ = StampOf(key_, stamp) && stamp == it->second.stamp;
+  if (!current_) g_listings.erase(it);
+}
+
+// The kept names, current just before the change, stand for the folder as it is now; where they cannot follow
+// the change, they are dropped and read again when asked.
+void FolderChange::Apply(const std::string& name, bool made) {
+  if (!current_) return;
+  current_ = false;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  auto it = g_listings.find(key_);
+  if (it == g_listings.end()) return;
+  Stamp stamp;
+  bool followed = StampOf(key_, stamp) && stamp.dev == it->second.stamp.dev && stamp.ino == it->second.stamp.ino;
+  if (followed && made) {
+    Add(it->second, name);
+  } else if (followed) {
+    followed = Remove(it->second, name);
+  }
+  if (!followed) {
     g_listings.erase(it);
     return;
   }
-  Add(it->second, name);
   it->second.stamp = stamp;
 }
 

@@ -14,7 +14,19 @@ std::string UpperName(const std::string& name);
 // none (or when the folder cannot be read). *read tells whether the folder could be read.
 std::string MatchInFolder(const std::string& folder, const std::string& name, bool* read = nullptr);
 
-// Tells the kept names of folder that this process has just made the entry name in it.
-void NoteCreated(const std::string& folder, const std::string& name);
+// A change this process makes in a folder, for its kept names: made just before the change, told what the
+// change made or removed just after it (once). The kept names follow the change where they were current just
+// before it; a change by another process before ours is not hidden by ours.
+class FolderChange {
+ public:
+  explicit FolderChange(const std::string& folder);
+  void Made(const std::string& name) { Apply(name, true); }  // a file, folder or link, or a rename's target
+  void Gone(const std::string& name) { Apply(name, false); }  // deleted, or renamed away
+
+ private:
+  void Apply(const std::string& name, bool made);
+  std::string key_;
+  bool current_ = false;
+};
 
 }  // namespace platform::detail

@@ -1,6 +1,7 @@
 // Loading and saving JPEG and bitmap files: the bytes written, what is refused with which message, that a failed
 // save leaves the old file, damaged and hostile files, and the scaled read for thumbnails.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -154,6 +155,54 @@ TEST_F(ImageFilesTest, DamagedAndHostileFilesAreUnreadable) {
     }
     // A file that claims a huge picture and holds none is refused at once, not decoded to the end.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << name;
+  }
+}
+
+long PeakRssKiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// Progressive files that are small on disk and would cost a thumbnail gigabytes or a minute (the whole
+// picture's coefficients beyond the limit of a picture; more scans than any encoder writes) are refused at
+// once, in little memory, at full size and for a thumbnail alike; their neighbours within the limits are read.
+TEST_F(ImageFilesTest, CostlyProgressiveFilesAreRefusedAtOnce) {
+  const std::string corpus = dir / "costly";
+  ASSERT_TRUE(image_test::RunPython(
+      dir, ReadRaw(testing_support::SourceDir() + "/tests/fixtures/images/make_costly_jpegs.py"), Quoted(corpus)));
+  const struct {
+    const char* name;
+    bool readable;
+  } cases[] = {
+      {"progressive_40000x40000.jpg", false},
+      {"scans_10000.jpg", false},
+      {"scans_101.jpg", false},
+      {"scans_100.jpg", true},
+      {"scans_100_app_like_sos.jpg", true},
+  };
+  for (const auto& c : cases) {
+    const std::string path = corpus + "/" + c.name;
+    for (const bool scaled : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (scaled ? " scaled" : " full size"));
+      messages.Clear();
+      CImageBuffer b;
+      const long peakBefore = PeakRssKiB();
+      const auto start = std::chrono::steady_clock::now();
+      const int result = scaled ? b.LoadScaled(path, 194) : b.Load(path, kImageFileJpeg);
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+      EXPECT_LT(PeakRssKiB() - peakBefore, 64 * 1024);
+      if (c.readable) {
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(messages.shown.empty());
+        EXPECT_EQ(b.LoadedWidth(), 64);
+        EXPECT_EQ(b.LoadedHeight(), 48);
+      } else {
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(messages.shown, (Shown{{kMsgImageUnreadable, path}}));
+        EXPECT_EQ(b.Pixels(), nullptr);
+      }
+    }
   }
 }
 

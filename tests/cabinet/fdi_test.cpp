@@ -132,6 +132,11 @@ struct Damage {
   int error;
 };
 
+void SetFolderType(std::string& cabinet, std::uint16_t type) {
+  cabinet[42] = static_cast<char>(type & 0xFF);
+  cabinet[43] = static_cast<char>(type >> 8);
+}
+
 TEST(CabinetReader, DamagedCabinetsFailBeforeWritingAnything) {
   const Damage cases[] = {
       {"a flipped byte in the last data block", [](std::string& b) { b[b.size() - 100] ^= 0x01; },
@@ -151,6 +156,15 @@ TEST(CabinetReader, DamagedCabinetsFailBeforeWritingAnything) {
        FDIERROR_CORRUPT_CABINET},
       {"a file beyond its folder", [](std::string& b) { b[b.find("\\b.bin") - 14] ^= 0x10; },
        FDIERROR_CORRUPT_CABINET},
+      // The compression field of the one folder (its record right behind the 36-byte header): only the
+      // format's windows reach a decoder, whose set-up would shift by any number it is given.
+      {"Quantum with a window of 2^31", [](std::string& b) { SetFolderType(b, 0x1F42); }, FDIERROR_CORRUPT_CABINET},
+      {"Quantum with a window of 2^9", [](std::string& b) { SetFolderType(b, 0x0902); }, FDIERROR_CORRUPT_CABINET},
+      {"Quantum with a window of 2^22", [](std::string& b) { SetFolderType(b, 0x1602); }, FDIERROR_CORRUPT_CABINET},
+      {"LZX with a window of 2^31", [](std::string& b) { SetFolderType(b, 0x1F03); }, FDIERROR_CORRUPT_CABINET},
+      {"LZX with a window of 2^14", [](std::string& b) { SetFolderType(b, 0x0E03); }, FDIERROR_CORRUPT_CABINET},
+      {"LZX with a window of 2^22", [](std::string& b) { SetFolderType(b, 0x1603); }, FDIERROR_CORRUPT_CABINET},
+      {"an unknown method", [](std::string& b) { SetFolderType(b, 0x0004); }, FDIERROR_CORRUPT_CABINET},
   };
   for (const Damage& c : cases) {
     SCOPED_TRACE(c.why);
@@ -305,3 +319,19 @@ TEST(CabinetReader, NamesFlaggedAsUtf8AreHandedOverInCp932) {
 }
 
 }  // namespace
+
+// Cabinets that once reached the decoders with a window outside the format (kept beside the fuzz target's
+// seeds): refused as damaged, nothing written.
+TEST(CabinetReader, RefusesWindowsOutsideTheFormat) {
+  for (const char* name : {"quantum_window_bits_31.cab", "lzx_window_bits_31.cab"}) {
+    SCOPED_TRACE(name);
+    TempFolder t;
+    std::filesystem::create_directories(t / "cab");
+    WriteRaw(t / "cab/w.cab", ReadRaw(testing_support::SourceDir() + "/tests/fuzz/seeds/cabinet_fuzz/" + name));
+    std::filesystem::create_directories(t / "out");
+    FdiRun run(t / "out/");
+    EXPECT_FALSE(run.Copy(t / "cab/", "w.cab"));
+    EXPECT_EQ(run.erf.erfOper, FDIERROR_CORRUPT_CABINET);
+    EXPECT_TRUE(cabtest::TreeOf(t / "out").empty());
+  }
+}

@@ -5,11 +5,13 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -725,6 +727,62 @@ TEST_F(FilesTest, CaseLookupSeesChangesMadeBehindTheLayer) {
   ASSERT_TRUE(platform::WriteFile(P("w/d4.TXT"), "new", 3));
   EXPECT_EQ(Raw("w/D4.txt"), "new");
   EXPECT_FALSE(OnDisk("w/d4.TXT"));
+}
+
+// The kept names follow what the layer itself makes, renames and removes, at once (no clock tick between a
+// change and the next look-up), also where two names differ only in case, and hide nothing made behind it.
+TEST_F(FilesTest, CaseLookupFollowsTheLayersOwnChanges) {
+  ASSERT_TRUE(platform::MakeFolder(P("w")));
+  Make("w/E5.txt");
+  Make("w/e5.TXT");  // two spellings of one name, made behind the layer
+  ASSERT_TRUE(platform::WriteFile(P("w/a1.txt"), "1", 1));
+  std::unique_ptr<platform::TemporaryFile> temporary;
+  struct Step {
+    const char* what;
+    std::function<bool()> change;  // through the layer
+    const char* asked;
+    const char* resolved;
+  } steps[] = {
+      {"made", [&] { return platform::WriteFile(P("w/B2.txt"), "2", 1); }, "w/b2.TXT", "w/B2.txt"},
+      {"deleted", [&] { return platform::DeleteFile(P("w/B2.txt")); }, "w/b2.TXT", "w/b2.TXT"},
+      {"made behind the layer just before a file deleted through it",
+       [&] {
+         if (!platform::WriteFile(P("w/L2.txt"), "l", 1)) return false;
+         usleep(20000);  // past the clock tick of the last look, where times are coarse
+         Make("w/K1.txt");
+         return platform::DeleteFile(P("w/L2.txt"));  // by its own name: no look at the kept names first
+       },
+       "w/k1.TXT", "w/K1.txt"},
+      {"renamed", [&] { return platform::Rename(P("w/a1.txt"), P("w/C3.txt")) == RenameResult::Done; }, "w/c3.txt",
+       "w/C3.txt"},
+      {"renamed away", [] { return true; }, "w/A1.TXT", "w/A1.TXT"},
+      {"renamed over another", [&] { return platform::WriteFile(P("w/F6.txt"), "6", 1) &&
+                                            platform::RenameReplacing(P("w/C3.txt"), P("w/f6.TXT")); },
+       "w/c3.txt", "w/c3.txt"},
+      {"the one it replaced", [] { return true; }, "w/f6.txt", "w/F6.txt"},
+      {"linked", [&] { return platform::LinkFile(P("w/F6.txt"), P("w/G7.txt")) == platform::LinkResult::Done; },
+       "w/g7.txt", "w/G7.txt"},
+      {"folder made", [&] { return platform::MakeFolder(P("w/Sub")); }, "w/SUB", "w/Sub"},
+      {"folder removed", [&] { return platform::RemoveFolder(P("w/Sub")); }, "w/SUB", "w/SUB"},
+      {"folders made", [&] { return platform::MakeFolders(P("w/Deep/er")); }, "w/deep", "w/Deep"},
+      {"tree deleted", [&] { return platform::DeleteTree(P("w/Deep")); }, "w/deep", "w/deep"},
+      {"one of two spellings deleted", [&] { return platform::DeleteFile(P("w/E5.txt")); }, "w/E5.TXT", "w/e5.TXT"},
+      {"temporary made", [&] { return (temporary = platform::TemporaryFile::CreateBeside(P("w/H8.txt"))) != nullptr; },
+       "w/H8.txt", "w/H8.txt"},
+      {"temporary committed", [&] { return temporary->Commit(P("w/H8.txt")); }, "w/h8.TXT", "w/H8.txt"},
+  };
+  for (const Step& s : steps) {
+    ASSERT_TRUE(s.change()) << s.what;
+    EXPECT_EQ(platform::ResolveName(P(s.asked)), P(s.resolved)) << s.what;
+  }
+  // A temporary file given up leaves no name behind.
+  temporary = platform::TemporaryFile::CreateBeside(P("w/J9.txt"));
+  ASSERT_TRUE(temporary);
+  std::string upper = temporary->path();  // its name in capitals: ".J9.TXT.<pid>.TMP"
+  for (std::size_t i = upper.rfind('/'); i < upper.size(); ++i) upper[i] = static_cast<char>(std::toupper(upper[i]));
+  EXPECT_EQ(platform::ResolveName(upper), temporary->path());
+  temporary.reset();
+  EXPECT_EQ(platform::ResolveName(upper), upper);
 }
 
 TEST_F(FilesTest, WholeAndPartialFiles) {

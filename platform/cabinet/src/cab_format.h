@@ -31,6 +31,26 @@ inline constexpr std::uint16_t kContinuedPrevAndNext = 0xFFFF;
 
 inline constexpr std::uint16_t kCompressNone = 0x0000;
 inline constexpr std::uint16_t kCompressMszip = 0x0001;
+inline constexpr std::uint16_t kCompressQuantum = 0x0002;
+inline constexpr std::uint16_t kCompressLzx = 0x0003;
+
+// Whether a folder's compression field names a method with settings the format allows: the method in the
+// low four bits, and for Quantum (2^10 to 2^21 bytes) and LZX (2^15 to 2^21 bytes) the window's bits in bits
+// 8 to 12. A decoder is never handed any other window.
+inline bool IsKnownCompression(std::uint16_t type) {
+  const unsigned window = (type >> 8) & 0x1F;
+  switch (type & 0x000F) {
+    case kCompressNone:
+    case kCompressMszip:
+      return true;
+    case kCompressQuantum:
+      return window >= 10 && window <= 21;
+    case kCompressLzx:
+      return window >= 15 && window <= 21;
+    default:
+      return false;
+  }
+}
 
 inline void Put16(unsigned char* p, std::uint16_t v) {
   p[0] = static_cast<unsigned char>(v);

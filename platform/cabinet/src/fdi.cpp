@@ -395,7 +395,7 @@ Reader::Verdict Reader::ReadRecords(const std::string& path, const Header& h, Ca
   if (!in.Seek(foldersAt)) return Verdict::Damaged;
   for (int i = 0; i < h.folderCount; ++i) {
     const unsigned char* p = in.Take(kFolderEntrySize + h.folderReserve);
-    if (!p || (Get16(p + 6) & 0x000F) > 3) return Verdict::Damaged;
+    if (!p || !IsKnownCompression(Get16(p + 6))) return Verdict::Damaged;
     starts.push_back(Get32(p));
     CabinetRecords::Folder& f = out.folders.emplace_back();
     f.blocks = Get16(p + 4);
