@@ -46,7 +46,8 @@ class FilesTest : public ::testing::Test {
   static Names Find(const std::string& pattern) {
     std::vector<platform::FindEntry> found;
     Names names;
-    if (platform::FindFiles(pattern, found)) {
+    std::vector<platform::UnlistedEntry> unlisted49;
+    if (platform::FindFiles(pattern, found, unlisted49)) {
       for (const auto& e : found) names.push_back(e.name);
     }
     return names;
@@ -117,11 +118,13 @@ TEST_F(FilesTest, PatternsMatchLikeTheSystemSearch) {
     EXPECT_EQ(platform::Exists(P(c.pattern)), !c.found.empty()) << c.name;
   }
   std::vector<platform::FindEntry> entries;
-  ASSERT_TRUE(platform::FindFiles(P("s*"), entries));
+  std::vector<platform::UnlistedEntry> unlisted120;
+  ASSERT_TRUE(platform::FindFiles(P("s*"), entries, unlisted120));
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_TRUE(entries[0].isFolder);
   Make("TEMP2.CAB", "12345");
-  ASSERT_TRUE(platform::FindFiles(P("temp2.cab"), entries));
+  std::vector<platform::UnlistedEntry> unlisted124;
+  ASSERT_TRUE(platform::FindFiles(P("temp2.cab"), entries, unlisted124));
   EXPECT_FALSE(entries[0].isFolder);
   EXPECT_EQ(entries[0].size, 5);
 }
@@ -452,7 +455,8 @@ TEST_F(FilesTest, SearchEntriesCarryTheLastWrite) {
   const platform::FileTime written{1236236889, 7000};
   ASSERT_TRUE(platform::SetFileTimes(P("a.jpg"), nullptr, &written));
   std::vector<platform::FindEntry> found;
-  ASSERT_TRUE(platform::FindFiles(P("*.JPG"), found));
+  std::vector<platform::UnlistedEntry> unlisted455;
+  ASSERT_TRUE(platform::FindFiles(P("*.JPG"), found, unlisted455));
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].lastWrite.seconds, written.seconds);
   EXPECT_EQ(found[0].lastWrite.nanoseconds, written.nanoseconds);
@@ -591,7 +595,8 @@ TEST_F(FilesTest, BadPathsFailWithoutHarm) {
     EXPECT_EQ(platform::GetPathKind(bad), platform::PathKind::None) << shown;
     EXPECT_FALSE(platform::IsSymbolicLink(bad)) << shown;
     EXPECT_FALSE(platform::Exists(bad)) << shown;
-    EXPECT_FALSE(platform::FindFiles(bad, found)) << shown;
+    std::vector<platform::UnlistedEntry> unlisted594;
+    EXPECT_FALSE(platform::FindFiles(bad, found, unlisted594)) << shown;
     EXPECT_EQ(platform::FileSize(bad), -1) << shown;
     EXPECT_EQ(platform::File::Open(bad, platform::OpenMode::Write), nullptr) << shown;
     EXPECT_FALSE(platform::ReadFile(bad, out)) << shown;
@@ -747,7 +752,8 @@ TEST_F(FilesTest, SymbolicLinks) {
   EXPECT_TRUE(platform::IsSymbolicLink(P("DANGLING")));
   EXPECT_TRUE(platform::IsFolder(P("folderlink")));
   std::vector<platform::FindEntry> found;
-  ASSERT_TRUE(platform::FindFiles(P("folderlink"), found));
+  std::vector<platform::UnlistedEntry> unlisted750;
+  ASSERT_TRUE(platform::FindFiles(P("folderlink"), found, unlisted750));
   EXPECT_TRUE(found[0].isFolder);
   EXPECT_TRUE(found[0].isSymlink);
   EXPECT_TRUE(platform::DeleteFile(P("link.txt"))) << "the link, not its target";

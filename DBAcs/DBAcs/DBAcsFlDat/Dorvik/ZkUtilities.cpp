@@ -1,6 +1,7 @@
 #include "ZkUtilities.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -81,14 +82,42 @@ struct LeftOutOfWalk {
   std::vector<std::string> links, special;
 };
 
+// Logs what a search met but could not name or look at; false when there was any. Every caller of the walk
+// must take each file it lists (to pack, to delete), so such an entry fails the walk.
+bool AllNamed(const std::string& prefix, const std::vector<platform::UnlistedEntry>& unlisted) {
+  for (const platform::UnlistedEntry& u : unlisted) {
+    const std::string path = prefix + u.name;
+    if (u.error == EILSEQ) {
+      ZK_LOG(0, "システムの文字で表せない名前のファイルがあります：%s", path.c_str());
+    } else {
+      ZK_LOG(0, "参照できないファイルがあります(%d)：%s", u.error, path.c_str());
+    }
+  }
+  if (unlisted.empty()) return true;
+  platform::SetLastError(unlisted.front().error);
+  return false;
+}
+
 // The walk of GetFileList (withFiles) and GetFolderList (!withFiles). Symbolic links are never entered: a
-// link is listed as a file, or into leftOut when that is given, as a special file is.
+// link is listed as a file, or into leftOut when that is given, as a special file is. It gives 0 with the
+// last error ENOENT when nothing matches the pattern, and with another error when a folder cannot be read or an
+// entry has no name of the system's text (logged).
 int ListTree(const std::string& pattern, std::vector<std::string>& list, bool withFiles,
-             LeftOutOfWalk* leftOut = nullptr) {
+             LeftOutOfWalk* leftOut = nullptr, bool inner = false) {
   if (pattern.empty()) return 0;
   std::string prefix = CZkUtilities::JoinPath(CZkUtilities::GetFolderName(pattern), "");
   std::vector<platform::FindEntry> entries;
-  if (!platform::FindFiles(pattern, entries)) return 0;
+  std::vector<platform::UnlistedEntry> unlisted;
+  if (!platform::FindFiles(pattern, entries, unlisted)) {
+    if (inner) {
+      // A folder always holds "." and "..": one that gives nothing could not be read (a path too long, say).
+      const int error = platform::LastError() == ENOENT ? EIO : platform::LastError();
+      ZK_LOG(0, "フォルダを読み込めません(%d)：%s", error, prefix.c_str());
+      platform::SetLastError(error);
+    }
+    return 0;
+  }
+  if (!AllNamed(prefix, unlisted)) return 0;
   for (const platform::FindEntry& e : entries) {
     if (IsDotEntry(e.name)) continue;
     std::string path = prefix + e.name;
@@ -98,7 +127,7 @@ int ListTree(const std::string& pattern, std::vector<std::string>& list, bool wi
       leftOut->special.push_back(path);
     } else if (e.isFolder && !e.isSymlink) {
       if (!withFiles) list.push_back(path);
-      if (!ListTree(path + "/*", list, withFiles, leftOut)) return 0;
+      if (!ListTree(path + "/*", list, withFiles, leftOut, true)) return 0;
     } else if (withFiles) {
       list.push_back(path);
     }
@@ -386,7 +415,7 @@ int CZkUtilities::DeleteTempCabinetFiles(const std::string& path) {
   std::string folder = GetFolderName(path);
   if (!IsExistFile(folder)) return 0;
   std::vector<std::string> files;
-  if (!GetFileList(JoinPath(folder, "TEMP*.CAB"), files)) return 1;
+  if (!GetFileList(JoinPath(folder, "TEMP*.CAB"), files)) return platform::LastError() == ENOENT ? 1 : 0;
   return DeleteListed(files) ? 1 : 0;
 }
 

@@ -583,7 +583,9 @@ class FolderKinds {
  public:
   enum class Kind { None, RegularFile, Other };
   explicit FolderKinds(const std::string& folder) {
-    platform::ListFolder(folder, m_names);
+    // A name without a CP932 form is no name the image list can hold: the list is asked only for CP932 names.
+    std::vector<platform::UnlistedEntry> unlisted;
+    platform::ListFolder(folder, m_names, unlisted);
     std::sort(m_names.begin(), m_names.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     for (const platform::FolderName& n : m_names) {
       const Kind kind = n.regularFile ? Kind::RegularFile : Kind::Other;
