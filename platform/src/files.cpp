@@ -50,12 +50,6 @@ bool Injected(FileOp op) {
   return true;
 }
 
-std::size_t Utf8Length(std::string_view s, std::size_t i) {
-  unsigned char c = static_cast<unsigned char>(s[i]);
-  std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-  return std::min(n, s.size() - i);
-}
-
 // The length of the well-formed UTF-8 character at s[i] and its code point; 0 when the bytes there are not one.
 std::size_t Utf8Char(std::string_view s, std::size_t i, char32_t& cp) {
   const unsigned char c = static_cast<unsigned char>(s[i]);
@@ -70,6 +64,13 @@ std::size_t Utf8Char(std::string_view s, std::size_t i, char32_t& cp) {
   const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
   if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) return 0;
   return n;
+}
+
+// The bytes that `?` takes at s[i]: a character, or one byte that is not UTF-8.
+std::size_t Utf8Length(std::string_view s, std::size_t i) {
+  char32_t cp = 0;
+  const std::size_t n = Utf8Char(s, i, cp);
+  return n == 0 ? 1 : n;
 }
 
 // A name on disk as messages show it (CP932): what converts as it is, any other character as "[U+XXXX]", any

@@ -149,8 +149,8 @@ std::string ImageIni(const std::vector<Entry>& entries, const std::string& modif
 std::vector<std::string> Tree(const std::string& folder, const std::string& prefix = "") {
   std::vector<std::string> out;
   std::vector<platform::FindEntry> entries;
-  std::vector<platform::UnlistedEntry> unlisted152;
-  platform::FindFiles(folder + "/*", entries, unlisted152);
+  std::vector<platform::UnlistedEntry> unlisted;
+  platform::FindFiles(folder + "/*", entries, unlisted);
   for (const auto& e : entries) {
     if (e.name == "." || e.name == "..") continue;
     if (e.isFolder && !e.isSymlink) {

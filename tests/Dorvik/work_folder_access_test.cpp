@@ -703,8 +703,8 @@ TEST_F(WorkFolderTest, FailedWritesKeepTheOldFile) {
       EXPECT_EQ(Code(code), wr.code);
       EXPECT_EQ(ReadRaw(Path(wr.file)), old);
       std::vector<platform::FindEntry> left;
-      std::vector<platform::UnlistedEntry> unlisted706;
-      ASSERT_TRUE(platform::FindFiles(dir / "*", left, unlisted706));
+      std::vector<platform::UnlistedEntry> unlisted;
+      ASSERT_TRUE(platform::FindFiles(dir / "*", left, unlisted));
       for (const platform::FindEntry& e : left) EXPECT_EQ(e.name.find(".tmp"), std::string::npos) << e.name;
     }
     // A read-only file is replaced without error.
@@ -728,8 +728,8 @@ TEST_F(WorkFolderTest, WritersRefuseMissingRecords) {
   EXPECT_EQ(access.WriteDBInfoINI(nullptr, c[3]), 0);
   for (auto& code : c) EXPECT_EQ(Code(code), "E01000001");
   std::vector<platform::FindEntry> left;
-  std::vector<platform::UnlistedEntry> unlisted730;
-  ASSERT_TRUE(platform::FindFiles(dir / "*", left, unlisted730));
+  std::vector<platform::UnlistedEntry> unlisted;
+  ASSERT_TRUE(platform::FindFiles(dir / "*", left, unlisted));
   EXPECT_EQ(left.size(), 2u) << "nothing written";
 }
 
