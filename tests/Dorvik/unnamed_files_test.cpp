@@ -29,13 +29,9 @@ class UnnamedFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dorvik_test::ResetSettings();
-    const std::string source = dir / "source";
-    vek_fixture::MakeWorkTree(source, 3000);
-    const std::string cab = Utf8(dir / "peer.cab");
-    ASSERT_TRUE(vek_fixture::GcabCabinet(source, cab));
     vek = dir / "見積.vek";
     work = dir / "work";
-    ASSERT_TRUE(vek_fixture::Write(vek, vek_fixture::WithEntries(1), ReadRaw(cab)));
+    ASSERT_TRUE(vek_fixture::MakePeerEstimate(dir.path(), vek, 1, 3000));
     ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
     char code[10] = {};
     ASSERT_EQ(CZkVekFileOperation(vek.c_str()).OpenVekFile(work.c_str(), code), 1) << Code(code);
