@@ -106,6 +106,27 @@ TEST_F(UnnamedFilesTest, FilesWithoutANameOfTheSystemsTextFailTheSaveAndTheImage
   }
 }
 
+// Names the system's text carries but the system's names cannot hold: an opening refuses to unpack them, so a
+// save refuses to pack them rather than write an estimate that no longer opens. Deleting them is no matter.
+TEST_F(UnnamedFilesTest, NamesThatCannotBeUnpackedFailTheSave) {
+  const std::string before = ReadRaw(vek);
+  for (const char* name : {"a\"b.jpg", "a:b.jpg", "a?b.jpg", "a*b.jpg", "a|b.jpg", "a<b>.jpg", "a\tb.jpg",
+                           "x*y/p.jpg"}) {
+    SCOPED_TRACE(name);
+    Shell("mkdir -p " + Quoted(work + "/Image/x*y"));
+    WriteRaw(work + "/Image/" + name, "a photo");
+    char code[10] = {};
+    EXPECT_EQ(SaveVekFileEx(work.c_str(), vek.c_str(), code), 0);
+    EXPECT_EQ(Code(code), "E04000014");
+    EXPECT_NE(Log().find(std::string("Image/") + name), std::string::npos) << "the log names the file";
+    EXPECT_EQ(ReadRaw(vek), before);
+    Shell("rm -rf " + Quoted(work + "/Image") + " && mkdir " + Quoted(work + "/Image"));
+    WriteRaw(dir / "x.log", "");
+  }
+  char code[10] = {};
+  ASSERT_EQ(SaveVekFileEx(work.c_str(), vek.c_str(), code), 1) << Code(code);
+}
+
 // Two names on disk whose CP932 forms are one: the second cannot be reached by that name, so it is not packed
 // as if it were the first.
 TEST_F(UnnamedFilesTest, TwoFormsOfOneNameFailTheSave) {

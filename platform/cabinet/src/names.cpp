@@ -1,6 +1,7 @@
 #include "names.h"
 
 #include "cabinet/cabinet_types.h"
+#include "platform/path.h"
 #include "platform/text.h"
 
 namespace cabinet {
@@ -11,20 +12,6 @@ constexpr std::size_t kLongestComponent = 255;  // bytes of one name on the file
 
 bool IsSeparator(std::string_view s, std::size_t i) {
   return (s[i] == '\\' || s[i] == '/') && platform::CharLength(s, i) == 1;
-}
-
-// A single-byte character that no name of the system may hold: the control characters and " * : < > ? |.
-bool IsForbiddenInName(char c) {
-  const unsigned char u = static_cast<unsigned char>(c);
-  return u < 0x20 || c == '"' || c == '*' || c == ':' || c == '<' || c == '>' || c == '?' || c == '|';
-}
-
-// s holds such a character outside its double-byte characters.
-bool HasForbiddenChar(std::string_view s) {
-  for (std::size_t i = 0; i < s.size(); i = platform::NextChar(s, i)) {
-    if (platform::CharLength(s, i) == 1 && IsForbiddenInName(s[i])) return true;
-  }
-  return false;
 }
 
 bool IsSafeComponent(std::string_view c) {
@@ -47,7 +34,7 @@ bool IsSafeStoredName(std::string_view name) {
   if (name.empty() || name.size() >= CB_MAX_FILENAME) return false;
   if (name[0] == '/') return false;
   if (name.size() >= 2 && IsSeparator(name, 0) && IsSeparator(name, 1)) return false;
-  if (HasForbiddenChar(name)) return false;
+  if (platform::HoldsCharacterNamesCannot(name)) return false;
   std::size_t start = IsSeparator(name, 0) ? 1 : 0;
   for (std::size_t i = start;; i = platform::NextChar(name, i)) {
     if (i == name.size() || IsSeparator(name, i)) {
@@ -65,7 +52,7 @@ bool IsPlainCabinetName(std::string_view name) {
   for (std::size_t i = 0; i < name.size(); i = platform::NextChar(name, i)) {
     if (IsSeparator(name, i)) return false;
   }
-  return !HasForbiddenChar(name) && IsSafeComponent(name);
+  return !platform::HoldsCharacterNamesCannot(name) && IsSafeComponent(name);
 }
 
 }  // namespace cabinet

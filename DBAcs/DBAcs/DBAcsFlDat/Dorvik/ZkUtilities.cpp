@@ -14,6 +14,7 @@
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/module.h"
+#include "platform/path.h"
 #include "platform/text.h"
 
 namespace {
@@ -136,7 +137,8 @@ int ListTree(const std::string& pattern, std::vector<std::string>& list, bool wi
 }
 
 // The files to pack for a pattern: every file GetFileList lists but links and special files (see
-// LeftOutOfWalk) and the base folder's own files named in leftOut.
+// LeftOutOfWalk) and the base folder's own files named in leftOut; 0 (each logged) when one has a name that an
+// opening would refuse to unpack.
 int ListFilesToPack(const std::string& pattern, const std::vector<std::string>& leftOut,
                     std::vector<std::string>& files) {
   std::vector<std::string> listed;
@@ -147,13 +149,20 @@ int ListFilesToPack(const std::string& pattern, const std::vector<std::string>& 
     ZK_LOG(2, "通常のファイルでないものは圧縮しません：%s", special.c_str());
   }
   const std::string prefix = CZkUtilities::JoinPath(CZkUtilities::GetFolderName(pattern), "");
+  bool packable = true;
   for (std::string& path : listed) {
     std::string_view own = std::string_view(path).substr(prefix.size());
     bool left = std::any_of(leftOut.begin(), leftOut.end(),
                             [&](const std::string& name) { return platform::EqualsNoCaseAscii(own, name); });
-    if (!left) files.push_back(std::move(path));
+    if (left) continue;
+    // A name that an opening refuses to unpack would make an estimate that no longer opens.
+    if (platform::HoldsCharacterNamesCannot(own)) {
+      ZK_LOG(0, "展開できない文字を含む名前のファイルは圧縮できません：%s", path.c_str());
+      packable = false;
+    }
+    files.push_back(std::move(path));
   }
-  return 1;
+  return packable ? 1 : 0;
 }
 
 }  // namespace
