@@ -178,7 +178,7 @@ class Feedback : public ::testing::Test {
     w = *dir / "work";
     db = w + "/OvSvIg0001.sld";
     ASSERT_TRUE(platform::MakeFolders(w + "/Image/sub"));
-    for (const char* f : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "sub/x.jpg"}) WriteRaw(w + "/Image/" + f, f);
+    for (const char* f : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "IMG..2.jpg", "sub/x.jpg"}) WriteRaw(w + "/Image/" + f, f);
     WriteRaw(*dir / "victim.jpg", "outside");
     WriteRaw(w + "/victim.jpg", "in the work folder");
     ImageDatabase database(db);
@@ -201,7 +201,7 @@ class Feedback : public ::testing::Test {
   const Lists initial{{"1:1:a.jpg", "2:2:b.jpg", "3:3:c.jpg"}, {"1:1", "2:1", "2:2", "3:1"}};
   const std::vector<std::string> allFiles{"OvSvIg0001.sld", "OvSvImge.ini", "victim.jpg", "Image/",
                                           "Image/a.jpg",    "Image/b.jpg",  "Image/c.jpg", "Image/d.jpg",
-                                          "Image/sub/",     "Image/sub/x.jpg"};
+                                          "Image/IMG..2.jpg", "Image/sub/", "Image/sub/x.jpg"};
 };
 
 std::vector<std::string> Sorted(std::vector<std::string> v) {
@@ -239,6 +239,10 @@ TEST_F(Feedback, EditedListsApplyOnceAndForAll) {
       {"AddedByTheMailProgram",
        {{"1", "a.jpg", "0"}, {"2", "d.jpg", "2"}, {"3", "b.jpg", "1"}, {"4", "c.jpg", "1"}},
        {{"1:1:a.jpg", "4:2:d.jpg", "2:3:b.jpg", "3:4:c.jpg"}, initial.annotations},
+       all},
+      {"DotsInsideAName",
+       {{"1", "a.jpg", "0"}, {"2", "IMG..2.jpg", "2"}, {"3", "b.jpg", "1"}, {"4", "c.jpg", "1"}},
+       {{"1:1:a.jpg", "4:2:IMG..2.jpg", "2:3:b.jpg", "3:4:c.jpg"}, initial.annotations},
        all},
       {"NamesWithoutRegardToCase",
        {{"5", "A.JPG", "1"}, {"1", "C.jpg", "9"}, {"9", "b.JPG", "0"}},

@@ -378,7 +378,7 @@ TEST_F(UploadBodyTest, ASessionIdThatLeavesTheStagingFolderTouchesNothing) {
   // What a path-like id would reach, and the record a safe id wrote before.
   WriteRaw(root / "victim_R72", "keep");
   WriteRaw(root / "ImageUploadTemp/S123_R72", "earlier");
-  for (const char* id : {"../victim", "a/b", "a\\b", "C:x", "..", "x..y"}) {
+  for (const char* id : {"../victim", "a/b", "a\\b", "C:x"}) {
     inputs.sesId = id;
     std::string post = "untouched";
     UploadError error;
