@@ -29,9 +29,9 @@ std::string HeaderQuoted(std::string_view text);
 // empty line, the value.
 void WriteTextPart(RequestBody& body, std::string_view boundary, std::string_view name, std::string_view value);
 
-// Appends a file part: its header (the filename is path as given; name and path HeaderQuoted) and the file's bytes, taken in chunks of
-// 2048 bytes (read from the file in blocks of several); after each chunk counters.sent grows by its length and
-// the pump runs. A file that cannot be opened or read fails with message 1012 (path and cause).
+// Appends a file part: its header (the filename is path as given; name and path HeaderQuoted) and the file's
+// bytes, taken in chunks of 2048 bytes (read from the file in blocks of several); after each chunk counters.sent
+// grows by its length and the pump runs. A file that cannot be opened or read fails with message 1012 (path and cause).
 BuildResult WriteFilePart(RequestBody& body, std::string_view boundary, std::string_view name,
                           const std::string& path, UploadCounters& counters, const UploadPump& pump,
                           UploadError& error);

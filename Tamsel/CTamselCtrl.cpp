@@ -171,7 +171,8 @@ void CTamselCtrl::SetEstimatePath(const std::string& path) { m_strEstimatePath =
 std::string CTamselCtrl::MakeRegist() const {
   std::string regist;
   // A page splits the string at its TABs, may read it by lines and may read it as a C string: a value's own
-  // TAB, CR, LF or NUL would shift or cut every later field. A chosen estimate's path never holds one (such a file cannot be chosen).
+  // TAB, CR, LF or NUL would shift or cut every later field. A chosen estimate's path never holds one (such a
+  // file cannot be chosen).
   for (const std::string& name : m_arrNames) {
     regist += RegistField(GetParamValue(name));
     regist += kDelimiter;

@@ -44,7 +44,9 @@ void PrintFolder(const std::string& folder) {
   for (const platform::FindEntry& e : entries) {
     if (e.name != "." && e.name != "..") std::printf("  %s (%lld bytes)\n", Utf8(e.name).c_str(), static_cast<long long>(e.size));
   }
-  for (const platform::UnlistedEntry& u : unlisted) std::printf("  %s (no name of the system's text)\n", Utf8(u.name).c_str());
+  for (const platform::UnlistedEntry& u : unlisted) {
+    std::printf("  %s (no name of the system's text)\n", Utf8(u.name).c_str());
+  }
 }
 
 }  // namespace

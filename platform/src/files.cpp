@@ -53,7 +53,11 @@ bool Injected(FileOp op) {
 // The length of the well-formed UTF-8 character at s[i] and its code point; 0 when the bytes there are not one.
 std::size_t Utf8Char(std::string_view s, std::size_t i, char32_t& cp) {
   const unsigned char c = static_cast<unsigned char>(s[i]);
-  std::size_t n = c < 0x80 ? 1 : (c >= 0xC2 && c < 0xE0) ? 2 : (c >= 0xE0 && c < 0xF0) ? 3 : (c >= 0xF0 && c < 0xF5) ? 4 : 0;
+  const std::size_t n = c < 0x80                ? 1
+                        : (c >= 0xC2 && c < 0xE0) ? 2
+                        : (c >= 0xE0 && c < 0xF0) ? 3
+                        : (c >= 0xF0 && c < 0xF5) ? 4
+                                                  : 0;
   if (n == 0 || i + n > s.size()) return 0;
   cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
   for (std::size_t k = 1; k < n; ++k) {

@@ -178,7 +178,9 @@ class Feedback : public ::testing::Test {
     w = *dir / "work";
     db = w + "/OvSvIg0001.sld";
     ASSERT_TRUE(platform::MakeFolders(w + "/Image/sub"));
-    for (const char* f : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "IMG..2.jpg", "sub/x.jpg"}) WriteRaw(w + "/Image/" + f, f);
+    for (const char* f : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "IMG..2.jpg", "sub/x.jpg"}) {
+      WriteRaw(w + "/Image/" + f, f);
+    }
     WriteRaw(*dir / "victim.jpg", "outside");
     WriteRaw(w + "/victim.jpg", "in the work folder");
     ImageDatabase database(db);

@@ -232,8 +232,8 @@ TEST_F(EndToEndTest, GetImgDataOverItselfLosesNoFile) {
 TEST_F(EndToEndTest, GetImgDataTakesOutPhotosNamedInEitherUnicodeForm) {
   const std::string waveDash = "\xE3\x80\x9C.jpg", minus = "\xE2\x88\x92.jpg";  // U+301C, U+2212 (UTF-8)
   platform::MakeFolders(root / "pack/Image");
-  std::system(("cd '" + root / "pack/Image" + "' && printf 'wave dash photo' > '" + waveDash + "' && printf 'minus photo' > '" +
-               minus + "'").c_str());
+  WriteRaw(root / "pack/Image/" + waveDash, "wave dash photo");  // the layer would make the Windows form
+  WriteRaw(root / "pack/Image/" + minus, "minus photo");
   WriteRaw(root / "pack/OvDBInfo.ini", "[General]\r\nSignature=OVDBINFO\r\n");
   const std::string cab = root / "est.cab";
   ASSERT_EQ(std::system(("cd '" + root / "pack" + "' && gcab -c -z '" + cab + "' OvDBInfo.ini 'Image/" + waveDash +
