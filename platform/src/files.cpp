@@ -296,7 +296,7 @@ bool KeepRegular(int fd) {
 
 std::uint32_t KeptBits(const std::string& sys) {
   char buf[32] = {};
-  ssize_t n = lgetxattr(sys.c_str(), kAttrXattr, buf, sizeof buf - 1);
+  ssize_t n = getxattr(sys.c_str(), kAttrXattr, buf, sizeof buf - 1);
   if (n <= 0) return 0;
   return static_cast<std::uint32_t>(std::strtoul(buf, nullptr, 10)) & kKeptBits;
 }
@@ -316,6 +316,52 @@ mode_t ModeWith(const struct stat& st, std::uint32_t attributes) {
 
 // The hidden, system and archive bits of attributes ("normal" clears them).
 std::uint32_t KeptOf(std::uint32_t attributes) { return (attributes & kAttrNormal) ? 0 : (attributes & kKeptBits); }
+
+// The entry whose mode and extended attributes a call changes: an open descriptor, or a path (followed, as chmod
+// follows it).
+struct Entry {
+  int fd = -1;
+  const char* path = nullptr;
+
+  int Stat(struct stat& st) const { return fd >= 0 ? ::fstat(fd, &st) : ::stat(path, &st); }
+  int Chmod(mode_t mode) const { return fd >= 0 ? ::fchmod(fd, mode) : ::chmod(path, mode); }
+  int SetXattr(const char* name, const std::string& v) const {
+    return fd >= 0 ? ::fsetxattr(fd, name, v.data(), v.size(), 0) : ::setxattr(path, name, v.data(), v.size(), 0);
+  }
+  int RemoveXattr(const char* name) const { return fd >= 0 ? ::fremovexattr(fd, name) : ::removexattr(path, name); }
+};
+
+// Writes an extended attribute (value), or removes it (no value). Linux lets only a privileged process change the
+// user attributes of a file that its owner cannot write, so a read-only file is made writable around the change.
+// A file system without user extended attributes keeps none, which is not a failure; neither is removing an
+// attribute that is not there.
+bool ChangeXattr(const Entry& e, const char* name, const std::string* value) {
+  auto change = [&] { return (value ? e.SetXattr(name, *value) : e.RemoveXattr(name)) == 0 ? 0 : errno; };
+  int code = change();
+  if (code == EACCES || code == EPERM) {
+    struct stat st;
+    if (e.Stat(st) == 0 && IsReadOnlyMode(st) && e.Chmod((st.st_mode & 07777) | S_IWUSR) == 0) {
+      code = change();
+      if (e.Chmod(st.st_mode & 07777) != 0 && code == 0) code = errno;
+    }
+  }
+  if (code == 0 || code == ENOTSUP || (!value && code == ENODATA)) return true;
+  return Fail(code);
+}
+
+// Read-only and the kept bits of attributes on e, whose mode is st's. The kept bits are written while the file
+// is writable: before it becomes read-only, after it stops being so. keepAbsent: the entry has no kept bits to
+// remove (a file this call made).
+bool ApplyAttributes(const Entry& e, const struct stat& st, std::uint32_t attributes, bool keepAbsent) {
+  const mode_t mode = ModeWith(st, attributes);
+  auto setMode = [&] { return mode == (st.st_mode & 07777) || e.Chmod(mode) == 0 || Fail(errno); };
+  const bool becomesReadOnly = (attributes & kAttrReadOnly) != 0;
+  if (!becomesReadOnly && !setMode()) return false;
+  const std::uint32_t kept = KeptOf(attributes);
+  const std::string v = std::to_string(kept);
+  if ((kept || !keepAbsent) && !ChangeXattr(e, kAttrXattr, kept ? &v : nullptr)) return false;
+  return !becomesReadOnly || setMode();
+}
 
 timespec LeaveAlone() { return {0, UTIME_OMIT}; }
 timespec AsTimespec(const FileTime& t) { return {static_cast<time_t>(t.seconds), t.nanoseconds}; }
@@ -750,7 +796,7 @@ bool File::SetTimes(const FileTime* creation, const FileTime* lastWrite) {
   }
   if (creation) {
     const std::string v = CreationValue(*creation);
-    fsetxattr(fd_, kCreationXattr, v.data(), v.size(), 0);
+    if (!ChangeXattr(Entry{fd_}, kCreationXattr, &v)) return false;
   }
   return true;
 }
@@ -760,15 +806,7 @@ bool File::SetAttributes(std::uint32_t attributes) {
   if (Injected(FileOp::SetAttributes)) return false;
   struct stat st;
   if (fstat(fd_, &st) != 0) return Fail(errno);
-  const mode_t mode = ModeWith(st, attributes);
-  if (mode != (st.st_mode & 07777) && fchmod(fd_, mode) != 0) return Fail(errno);
-  if (std::uint32_t kept = KeptOf(attributes)) {
-    const std::string v = std::to_string(kept);
-    fsetxattr(fd_, kAttrXattr, v.data(), v.size(), 0);
-  } else if (!created_) {
-    fremovexattr(fd_, kAttrXattr);
-  }
-  return true;
+  return ApplyAttributes(Entry{fd_}, st, attributes, created_);
 }
 
 bool File::Close() {
@@ -1112,12 +1150,10 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
   // The copy keeps the last-write time and the attributes, as the system's copy does.
   timespec times[2] = {st.st_atim, st.st_mtim};
   utimensat(AT_FDCWD, toSys.c_str(), times, 0);
-  std::uint32_t kept = KeptBits(fromSys);
-  if (kept) {
-    std::string v = std::to_string(kept);
-    lsetxattr(toSys.c_str(), kAttrXattr, v.data(), v.size(), 0);
-  }
-  if (IsReadOnlyMode(st)) chmod(toSys.c_str(), st.st_mode & 07777);
+  const std::uint32_t kept = KeptBits(fromSys);
+  const std::string v = std::to_string(kept);
+  if (kept && !ChangeXattr(Entry{-1, toSys.c_str()}, kAttrXattr, &v)) return false;
+  if (IsReadOnlyMode(st) && chmod(toSys.c_str(), st.st_mode & 07777) != 0) return Fail(errno);
   return true;
 }
 
@@ -1282,17 +1318,7 @@ bool SetAttributes(const std::string& path, std::uint32_t attributes) {
   if (Injected(FileOp::SetAttributes)) return false;
   struct stat st;
   if (StatResolved(sys, seen, st) != 0) return Fail(errno);
-  const mode_t mode = ModeWith(st, attributes);
-  if (mode != (st.st_mode & 07777) && chmod(sys.c_str(), mode) != 0) return Fail(errno);
-  std::uint32_t kept = KeptOf(attributes);
-  if (kept) {
-    std::string v = std::to_string(kept);
-    // A file system without user extended attributes keeps only the read-only bit.
-    lsetxattr(sys.c_str(), kAttrXattr, v.data(), v.size(), 0);
-  } else {
-    lremovexattr(sys.c_str(), kAttrXattr);
-  }
-  return true;
+  return ApplyAttributes(Entry{-1, sys.c_str()}, st, attributes, false);
 }
 
 bool GetFileTimes(const std::string& path, FileTime* creation, FileTime* lastWrite) {
@@ -1305,7 +1331,7 @@ bool GetFileTimes(const std::string& path, FileTime* creation, FileTime* lastWri
     char buf[64] = {};
     long long s = 0;
     long ns = 0;
-    if (lgetxattr(sys.c_str(), kCreationXattr, buf, sizeof buf - 1) > 0 && std::sscanf(buf, "%lld.%ld", &s, &ns) == 2) {
+    if (getxattr(sys.c_str(), kCreationXattr, buf, sizeof buf - 1) > 0 && std::sscanf(buf, "%lld.%ld", &s, &ns) == 2) {
       *creation = {s, static_cast<std::int32_t>(ns)};
     } else if (sx.stx_mask & STATX_BTIME) {
       *creation = {sx.stx_btime.tv_sec, static_cast<std::int32_t>(sx.stx_btime.tv_nsec)};
@@ -1326,7 +1352,7 @@ bool SetFileTimes(const std::string& path, const FileTime* creation, const FileT
   }
   if (creation) {
     const std::string v = CreationValue(*creation);
-    lsetxattr(sys.c_str(), kCreationXattr, v.data(), v.size(), 0);
+    if (!ChangeXattr(Entry{-1, sys.c_str()}, kCreationXattr, &v)) return false;
   }
   return true;
 }

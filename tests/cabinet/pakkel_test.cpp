@@ -146,6 +146,41 @@ TEST_F(Pakkel, WorkFolderRoundTripsWithTimesAndAttributes) {
   }
 }
 
+// Each kept bit with and without read-only goes into the cabinet and comes out on the unpacked file, for an
+// ordinary user as for root.
+TEST_F(Pakkel, EveryAttributeBitRoundTrips) {
+  using platform::kAttrArchive;
+  using platform::kAttrHidden;
+  using platform::kAttrReadOnly;
+  using platform::kAttrSystem;
+  const std::uint32_t bits[] = {kAttrHidden, kAttrSystem, kAttrArchive, kAttrReadOnly | kAttrHidden,
+                                kAttrReadOnly | kAttrSystem, kAttrReadOnly | kAttrArchive};
+  TempFolder t;
+  std::vector<std::pair<std::string, std::string>> files;
+  for (std::uint32_t b : bits) files.emplace_back("a" + std::to_string(b) + ".txt", std::to_string(b));
+  std::vector<std::string> paths = Write(t / "Work", files);
+  if (!platform::SetAttributes(paths[0], kAttrHidden) || platform::GetAttributes(paths[0]) != kAttrHidden) {
+    GTEST_SKIP() << "extended attributes not kept here";
+  }
+  for (std::size_t i = 0; i < paths.size(); ++i) ASSERT_TRUE(platform::SetAttributes(paths[i], bits[i]));
+  const std::string cab = t / "a.cab";
+  ASSERT_EQ(Compress(t / "Work", paths, cab), 1);
+  cabtest::RawCabinet raw;
+  ASSERT_TRUE(cabtest::ReadRawCabinet(cab, raw));
+  ASSERT_EQ(raw.entries.size(), files.size());
+  ASSERT_EQ(uncompress_(cab.c_str(), (t / "Out").c_str()), 1);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(files[i].first);
+    EXPECT_EQ(raw.entries[i].attribs, bits[i]);
+    const std::string out = t / ("Out/" + files[i].first);
+    EXPECT_EQ(platform::GetAttributes(out), bits[i]);
+    EXPECT_EQ(ReadRaw(Utf8(out)), files[i].second);
+  }
+  for (const std::string& dir : {t / "Work", t / "Out"}) {
+    for (const auto& file : files) platform::SetAttributes(dir + "/" + file.first, platform::kAttrNormal);
+  }
+}
+
 TEST_F(Pakkel, StoredNames) {
   struct Case {
     const char* why;

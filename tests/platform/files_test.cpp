@@ -441,6 +441,52 @@ TEST_F(FilesTest, Attributes) {
   }
 }
 
+// The kept bits change on a file that is read-only before, after or throughout the change, as an ordinary user may
+// change them (the kernel lets only a privileged process write the extended attributes of a file its owner cannot
+// write); so does a creation time set on a read-only file, and a copy of one.
+TEST_F(FilesTest, AttributesChangeOnReadOnlyFiles) {
+  using platform::kAttrArchive;
+  using platform::kAttrHidden;
+  using platform::kAttrNormal;
+  using platform::kAttrReadOnly;
+  using platform::kAttrSystem;
+  Make("f.txt", "x");
+  const std::string f = P("f.txt");
+  if (!KeepsExtendedAttributes(Utf8(f))) GTEST_SKIP() << "extended attributes not kept here";
+  struct Case {
+    const char* name;
+    std::uint32_t from, to;
+  } cases[] = {
+      {"hidden, then read-only too", kAttrHidden, kAttrReadOnly | kAttrHidden},
+      {"system, then read-only too", kAttrSystem, kAttrReadOnly | kAttrSystem},
+      {"archive, then read-only too", kAttrArchive, kAttrReadOnly | kAttrArchive},
+      {"read-only, then hidden too", kAttrReadOnly, kAttrReadOnly | kAttrHidden},
+      {"archive cleared, still read-only", kAttrReadOnly | kAttrArchive, kAttrReadOnly},
+      {"hidden swapped for system, still read-only", kAttrReadOnly | kAttrHidden, kAttrReadOnly | kAttrSystem},
+      {"read-only and system cleared together", kAttrReadOnly | kAttrSystem, kAttrNormal},
+      {"read-only cleared, archive kept", kAttrReadOnly | kAttrArchive, kAttrArchive},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(platform::SetAttributes(f, c.from));
+    ASSERT_EQ(platform::GetAttributes(f), c.from);
+    ASSERT_TRUE(platform::SetAttributes(f, c.to));
+    EXPECT_EQ(platform::GetAttributes(f), c.to);
+    ASSERT_TRUE(platform::SetAttributes(f, kAttrNormal));
+  }
+
+  const platform::FileTime created{1600000000, 250};
+  ASSERT_TRUE(platform::SetAttributes(f, kAttrReadOnly | kAttrHidden));
+  ASSERT_TRUE(platform::SetFileTimes(f, &created, nullptr));
+  platform::FileTime creation;
+  ASSERT_TRUE(platform::GetFileTimes(f, &creation, nullptr));
+  EXPECT_EQ(creation.seconds, created.seconds);
+  EXPECT_EQ(platform::GetAttributes(f), kAttrReadOnly | kAttrHidden);
+  ASSERT_TRUE(platform::CopyFile(f, P("copy.txt"), true));
+  EXPECT_EQ(platform::GetAttributes(P("copy.txt")), kAttrReadOnly | kAttrHidden);
+  for (const char* name : {"f.txt", "copy.txt"}) ASSERT_TRUE(platform::SetAttributes(P(name), kAttrNormal));
+}
+
 // The same through the handle of a file being written, as an unpacking sets them before it closes the file: a
 // file made anew has no hidden, system or archive bits until they are set, one written over keeps its own until
 // they are set otherwise.

@@ -151,24 +151,33 @@ TEST(Module, BareNameIsFoundBesideTheAskingModule) {
   EXPECT_TRUE(platform::FreeModule(a));
 }
 
+// The program and a library are copied into a folder of their own, and the copy of the program, run from another
+// folder, loads the library by bare name: the build's own folders stay as they are.
 TEST(Module, BareNameIsFoundBesideTheProgram) {
+  const char* child = std::getenv("VEK_BESIDE_CHILD");
+  if (child) {
+    platform::ModuleHandle m = platform::LoadModule("ModBeside.dll");
+    ASSERT_NE(m, nullptr) << platform::ModuleError();
+    EXPECT_TRUE(platform::FreeModule(m));
+    return;
+  }
   char exe[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
   ASSERT_GT(n, 0);
-  std::filesystem::path beside =
-      std::filesystem::path(std::string(exe, static_cast<std::size_t>(n))).parent_path() /
-      ("libModBeside" + std::to_string(getpid()) + ".so");
-  std::filesystem::copy_file(kModuleDir + "/libModB.so", beside);
-  testing_support::TempFolder elsewhere;
-  {
-    CurrentFolderScope cwd(elsewhere.path());
-    platform::ModuleHandle m = platform::LoadModule("ModBeside" + std::to_string(getpid()) + ".dll");
-    EXPECT_NE(m, nullptr) << platform::ModuleError();
-    if (m) {
-      EXPECT_TRUE(platform::FreeModule(m));
-    }
-  }
-  std::filesystem::remove(beside);
+  const std::filesystem::path program(std::string(exe, static_cast<std::size_t>(n)));
+  testing_support::TempFolder beside, elsewhere;
+  std::filesystem::copy_file(program, beside / "program");
+  std::filesystem::copy_file(kModuleDir + "/libModB.so", beside / "libModBeside.so");
+  const std::string libraries = (program.parent_path().parent_path() / "lib").string();
+  std::string output;
+  EXPECT_EQ(testing_support::RunShell("cd " + testing_support::ShellQuote(elsewhere.path()) +
+                                          " && env -u VEK_MODULE_PATH VEK_BESIDE_CHILD=1 LD_LIBRARY_PATH=" +
+                                          testing_support::ShellQuote(libraries) + " " +
+                                          testing_support::ShellQuote(beside / "program") +
+                                          " --gtest_filter=Module.BareNameIsFoundBesideTheProgram 2>&1",
+                                      &output),
+            0)
+      << output;
 }
 
 TEST(Module, SearchesModulePathButNeverTheCurrentFolder) {

@@ -118,7 +118,8 @@ std::string ShellQuote(std::string_view s) {
 }
 
 int RunShell(const std::string& command, std::string* output) {
-  FILE* p = popen(command.c_str(), "r");
+  // Peers print names by the locale (gcab escapes what is not UTF-8 under the POSIX one).
+  FILE* p = popen(("export LC_ALL=C.UTF-8; " + command).c_str(), "r");
   if (!p) return -1;
   std::string text;
   char buf[4096];

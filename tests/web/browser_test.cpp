@@ -35,7 +35,10 @@ class BrowserTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server.ok());
-    browser = platform::web::CreateBrowser({2000, 1000});
+    UseTimeouts({2000, 1000});
+  }
+  void UseTimeouts(const platform::web::Timeouts& timeouts) {
+    browser = platform::web::CreateBrowser(timeouts);
     browser->SetEvents(&rec);
     browser->SetDownloadHandler(&rec);
   }
@@ -217,6 +220,8 @@ TEST_F(BrowserTest, RedirectsAreFollowedAsABrowserFollowsThem) {
 }
 
 TEST_F(BrowserTest, EndlessRedirectsFail) {
+  // Twenty answers of the stand-in in a row: room for a loaded machine, since no stall is meant here.
+  UseTimeouts({10000, 10000});
   for (int i = 0; i < 25; ++i) {
     ASSERT_TRUE(server.Step("/loop", R"("kind": "redirect", "location": "/loop")"));
   }
