@@ -271,11 +271,16 @@ TEST_F(UploadBodyTest, NamesThatWouldForgeAPartArriveEscapedUnderTheirOwnNames) 
   UploadError error;
   ASSERT_EQ(Step1Text(inputs, set, kBoundary, counters, Pump(), post1, error), BuildResult::Built);
   ASSERT_EQ(Step2Text(inputs, set, kBoundary, counters, Pump(), post2, error), BuildResult::Built);
-  // Werkzeug reads "%22" back as the quote, as it does from browsers; CR and LF stay escaped.
+  // Werkzeug 2 reads "%22" back as the quote, as from browsers, Werkzeug 3 leaves it; CR and LF stay escaped.
+  // Compared with the quote either way.
   auto escaped = [](std::string s) {
     std::string out;
     for (char c : s) out += c == '\r' ? "%0D" : c == '\n' ? "%0A" : std::string(1, c);
     return out;
+  };
+  auto quotesBack = [](std::string s) {
+    for (std::size_t at = s.find("%22"); at != std::string::npos; at = s.find("%22", at + 1)) s.replace(at, 3, "\"");
+    return s;
   };
   std::vector<ParsedPart> expected = {
       FilePart("EstimateFile1", escaped(attachment), "%PDF attachment"),
@@ -285,7 +290,12 @@ TEST_F(UploadBodyTest, NamesThatWouldForgeAPartArriveEscapedUnderTheirOwnNames) 
       Field("SES_ID", "S1"), Field("CGI_ID", "C1"),
       FilePart("S1_R72", root / "ImageUploadTemp/S1_R72", Record()),
   };
-  EXPECT_EQ(Werkzeug(post2), expected);
+  std::vector<ParsedPart> parsed = Werkzeug(post2);
+  for (ParsedPart& part : parsed) {
+    part.name = quotesBack(part.name);
+    part.filename = quotesBack(part.filename);
+  }
+  EXPECT_EQ(parsed, expected);
   // On the wire, as browsers write them.
   EXPECT_NE(post2.find("name=\"ImageFile1\"; filename=\"" + root / "ImageUploadTemp/q%22uote.jpg\"\r\n"),
             std::string::npos);

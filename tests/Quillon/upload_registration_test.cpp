@@ -91,8 +91,12 @@ TEST_F(Registration, TwoAcceptedStepsEndWithStatusFourAndTheRepliesCgiId) {
 }
 
 // Names that would end their header's quotes reach the server escaped: every part arrives under its own name
-// with its bytes, and no name forges a part.
+// with its bytes, and no name forges a part. (Werkzeug 2 reads "%22" back as the quote, Werkzeug 3 leaves it.)
 TEST_F(Registration, NamesWithQuotesArriveUnderTheirOwnPartNames) {
+  auto quotesBack = [](std::string s) {
+    for (std::size_t at = s.find("%22"); at != std::string::npos; at = s.find("%22", at + 1)) s.replace(at, 3, "\"");
+    return s;
+  };
   ASSERT_TRUE(server.SendOk("/upload", "C1"));
   ASSERT_TRUE(server.SendOk("/upload", "C2"));
   UploadPage p(server.Url("/upload"), UploadPage::Kind::Real);
@@ -110,10 +114,10 @@ TEST_F(Registration, NamesWithQuotesArriveUnderTheirOwnPartNames) {
   EXPECT_EQ(r.Part("CGI_ID.pdf"), nullptr) << "no part under a forged name";
   ASSERT_NE(r.Part("EstimateFile1"), nullptr);
   EXPECT_EQ(r.Part("EstimateFile1")->data, testing_support::ReadRaw(testing_support::Utf8(set.estimateFiles[0])));
-  EXPECT_EQ(r.Part("EstimateFile1")->fileName, testing_support::Utf8(set.estimateFiles[0]));
+  EXPECT_EQ(quotesBack(r.Part("EstimateFile1")->fileName), testing_support::Utf8(set.estimateFiles[0]));
   ASSERT_NE(r.Part("ImageFile1"), nullptr);
   EXPECT_EQ(r.Part("ImageFile1")->data, testing_support::ReadRaw(set.photos[0].path));
-  EXPECT_EQ(r.Part("ImageFile1")->fileName, set.photos[0].path);
+  EXPECT_EQ(quotesBack(r.Part("ImageFile1")->fileName), set.photos[0].path);
 }
 
 // Each row of the reply table, as the reply to the step named; then what the button does.
