@@ -36,7 +36,19 @@ bool CExplorer1::Create(unsigned style, const ui::Rect& rect, ui::Window& parent
   com::Advise(m_pControl.Get(), web::kIidWebBrowserEvents, m_pEvents.Get(), &m_nCookie);
   com::ComPtr<web::IBrowserControl> host;
   if (com::Succeeded(m_pControl.As(host))) host->SetDownloadHandler(this);
+  ApplyDownloadLimit();
   return true;
+}
+
+void CExplorer1::SetDownloadLimit(std::int64_t bytes, std::function<void(const std::string& fileName)> refused) {
+  m_nDownloadLimit = bytes;
+  m_onRefused = std::move(refused);
+  ApplyDownloadLimit();
+}
+
+void CExplorer1::ApplyDownloadLimit() {
+  com::ComPtr<web::IBrowserControl> host;
+  if (m_pControl && com::Succeeded(m_pControl.As(host))) host->SetDownloadLimit(m_nDownloadLimit);
 }
 
 bool CExplorer1::Navigate2(com::Variant URL, com::Variant Flags, com::Variant TargetFrameName,
@@ -93,15 +105,19 @@ void CExplorer1::Relay(com::DISPID dispid, const std::vector<com::Variant>& args
 void CExplorer1::OfferDownload(const web::DownloadOffer& offer) {
   ui::DownloadOffer request;
   request.fileName = offer.fileName;
-  request.size = static_cast<std::int64_t>(offer.data.size());
+  request.size = offer.size;
   std::string path;
   if (!ui::CurrentServices().OfferDownload(request, Parent(), path)) return;
-  if (platform::WriteFile(path, offer.data.data(), offer.data.size())) return;
+  if (platform::CopyFile(offer.file, path, false)) return;
   ui::MessageBoxRequest box;
   box.text = "ファイルを保存できませんでした。\n[" + path + "]";
   box.title = offer.fileName;
   box.icon = ui::BoxIcon::Stop;
   ui::CurrentServices().ShowMessageBox(box, Parent());
+}
+
+void CExplorer1::DownloadRefused(const web::DownloadOffer& offer) {
+  if (m_onRefused) m_onRefused(offer.fileName);
 }
 
 }  // namespace quillon

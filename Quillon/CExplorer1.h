@@ -2,6 +2,9 @@
 // handed to the dialog's event sink.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "ControlEventSink.h"
@@ -40,6 +43,9 @@ class CExplorer1 : public platform::ui::Window, private platform::web::DownloadH
   // Document (DISPID 203): the page shown (an IDispatch that answers platform::web::IHtmlDocument); null before
   // Create.
   platform::com::ComPtr<platform::com::IDispatch> GetDocument();
+  // The largest file a reply may bring, and what tells the person of one that grew past it (with the name the
+  // reply proposed). Kept for a control created later.
+  void SetDownloadLimit(std::int64_t bytes, std::function<void(const std::string& fileName)> refused);
 
  protected:
   void OnDestroy() override;
@@ -47,6 +53,8 @@ class CExplorer1 : public platform::ui::Window, private platform::web::DownloadH
  private:
   void Relay(platform::com::DISPID dispid, const std::vector<platform::com::Variant>& args);
   void OfferDownload(const platform::web::DownloadOffer& offer) override;
+  void DownloadRefused(const platform::web::DownloadOffer& offer) override;
+  void ApplyDownloadLimit();
   void ReleaseControl();
 
   int m_nId = 0;
@@ -55,6 +63,8 @@ class CExplorer1 : public platform::ui::Window, private platform::web::DownloadH
   platform::com::ComPtr<platform::com::EventSink> m_pEvents;
   std::uint32_t m_nCookie = 0;
   bool m_bDocumentPending = false;
+  std::int64_t m_nDownloadLimit = platform::web::kDefaultDownloadLimit;
+  std::function<void(const std::string& fileName)> m_onRefused;
 };
 
 }  // namespace quillon

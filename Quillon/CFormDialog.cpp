@@ -426,6 +426,8 @@ void CFormDialog::ShowFolderPageControls() {
   for (int c = 0; c < kFolderCells; ++c) {
     const FileEntry* e = m_folderPage.At(c);
     ShowItem(kCellZoom[c], e && e->imageLoaded);
+    // Tab reaches the cells that hold a file, the ones a person can choose.
+    EnableItem(kCellPictures[c], e != nullptr);
   }
 }
 

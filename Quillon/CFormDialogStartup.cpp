@@ -33,6 +33,11 @@ constexpr const char* kOverwriteQuestion =
 constexpr const char* kSaveFilter = "すべてのファイル (*.*)|*.*|";
 constexpr const char* kSameFileText = "コピー元とコピー先が同じファイルです。";
 
+// The start-up's downloads block the page: each may keep silent for a GET's time, and all of them together
+// may take a minute; past either, the files left are not waited for.
+constexpr platform::web::Timeouts kStartupDownloadTimeouts{platform::web::kHttpGetTimeouts.connectMs,
+                                                           platform::web::kHttpGetTimeouts.stallMs, 60000};
+
 // The form and its window are this large, far beyond any page.
 constexpr int kFormWidth = 8000;
 constexpr int kFormHeight = 18500;
@@ -60,6 +65,8 @@ bool CFormDialog::OnInitDialog() {
   SetLabelFonts();
   ShowItem(kBrowser, false);
   m_browser.Create(ui::kHidden, ItemRect(kBrowser), *this, kBrowser);
+  m_browser.SetDownloadLimit(DownloadLimitOf(m_pCtrl->GetMaxByte()),
+                             [this](const std::string& fileName) { ShowStop(1008, fileName); });
   Startup();
   UpdateData(false);
   UpdateControls();
@@ -125,7 +132,7 @@ void CFormDialog::Startup() {
     return;
   }
 
-  platform::web::HttpSession session;
+  platform::web::HttpSession session(kStartupDownloadTimeouts);
   DownloadRegisteredFiles(session);
 
   if (!m_strTorvaneFileName.empty()) {
@@ -183,8 +190,9 @@ bool CFormDialog::PrepareWorkingFolders() {
 }
 
 void CFormDialog::DownloadRegisteredFiles(platform::web::HttpSession& session) {
-  // The downloads block the page: once the server has kept silent for a whole time limit, the files after
-  // are not waited for again (each is announced and left empty, as a failed one is).
+  // The downloads block the page: once the server has kept silent for a whole time limit, or the downloads' whole
+  // time has run out, the files after are not waited for (each is announced and left empty, as a failed one is).
+  const std::int64_t maxBytes = DownloadLimitOf(m_pCtrl->GetMaxByte());
   bool serverSilent = false;
   for (RegisteredSlot& slot : m_registered) {
     if (slot.serverName.empty()) break;
@@ -199,7 +207,7 @@ void CFormDialog::DownloadRegisteredFiles(platform::web::HttpSession& session) {
     if (serverSilent) {
       platform::WriteFile(local, "", 0);
     } else {
-      result = DownloadRegisteredFile(session, m_strImageServerURL + slot.serverName, local);
+      result = DownloadRegisteredFile(session, m_strImageServerURL + slot.serverName, local, maxBytes);
     }
     if (result == DownloadResult::TimedOut) serverSilent = true;
     slot.downloadFailed = result != DownloadResult::Stored;

@@ -430,6 +430,8 @@ void CVekSelectDialog::OnBrowse() {
 }
 
 void CVekSelectDialog::OnLoad() {
+  // One choice or one cancel ends the dialog's use: nothing more reaches the page after it.
+  if (m_bBusy) return;
   // Enter in the list does not load: only the button itself. What it loads is the row the list highlights.
   if (FocusedItem() != kIdLoad) return;
   m_nSelectedRow = ListNextRow(kIdList, -1, ui::kRowSelected);
@@ -447,6 +449,7 @@ void CVekSelectDialog::OnLoad() {
 }
 
 void CVekSelectDialog::OnCancelChoice() {
+  if (m_bBusy) return;
   m_bBusy = true;
   SetButtons();
   for (const std::string& name : CTamselCtrl::RegistNames()) m_pCtrl->SetParamValue(name, "");

@@ -51,6 +51,13 @@ function(vek_add_test name)
   # The discovery script cannot carry a list in a property, so the environment is set on the discovered
   # tests (listed in ${name}_TESTS) by a file that ctest includes after the discovered ones.
   set(env_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
-  file(WRITE ${env_file} "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT\n    \"QT_QPA_PLATFORM=offscreen;VEK_MODULE_PATH=${CMAKE_BINARY_DIR}/lib;VEK_SOURCE_DIR=${CMAKE_SOURCE_DIR};VEK_BINARY_DIR=${CMAKE_BINARY_DIR}\")\nendif()\n")
+  set(sanitizer_env "")
+  if(VEK_SANITIZE)
+    # GCC 12's sanitizer runtime can take a dynamic TLS block of a library that was loaded and unloaded for a
+    # pre-2.25 glibc header, and its leak checker then dies at exit though no test failed; its __tls_get_addr
+    # interceptor is what reads that header.
+    set(sanitizer_env ";ASAN_OPTIONS=intercept_tls_get_addr=0")
+  endif()
+  file(WRITE ${env_file} "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT\n    \"QT_QPA_PLATFORM=offscreen;VEK_MODULE_PATH=${CMAKE_BINARY_DIR}/lib;VEK_SOURCE_DIR=${CMAKE_SOURCE_DIR};VEK_BINARY_DIR=${CMAKE_BINARY_DIR}${sanitizer_env}\")\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
 endfunction()

@@ -105,19 +105,19 @@ int main(int argc, char** argv) {
   const std::uint64_t bytesPeer = bench::TreeBytes(outPeer, countPeer);
   const std::uint64_t sizeOurs = bench::SizeOf(ours), sizeGcab = bench::SizeOf(theirs);
 
-  std::printf("best of %d runs; peak: the child's maximum resident set (a spawned child starts with the\n"
+  std::printf("min, median and max of %d runs; peak: the child's maximum resident set (a spawned child starts with the\n"
               "spawner's pages: `true` measures %.1f MiB); ours also reports its own high-water mark\n",
               runs, bench::MiB(floor.peakKiB));
   bench::Report("pack", "ours", packOurs);
   bench::Report("pack", "gcab -c -z", packGcab);
-  std::printf("pack    ratio ours/gcab: time %.3f, size %.4f (ours %.3f MB, gcab %.3f MB)\n",
-              packOurs.seconds / packGcab.seconds, static_cast<double>(sizeOurs) / static_cast<double>(sizeGcab),
-              bench::MB(sizeOurs), bench::MB(sizeGcab));
+  bench::ReportRatio("pack    ratio ours/gcab, time:", bench::Ratio(packOurs, packGcab));
+  std::printf("pack    ratio ours/gcab, size: %.4f (ours %.3f MB, gcab %.3f MB)\n",
+              static_cast<double>(sizeOurs) / static_cast<double>(sizeGcab), bench::MB(sizeOurs), bench::MB(sizeGcab));
   bench::Report("unpack", "ours", unpackOurs);
   bench::Report("unpack", "cabextract", unpackCabextract);
-  std::printf("unpack  ratio ours/cabextract: time %.3f (ours %zu files %.1f MB, cabextract %zu files %.1f MB)\n",
-              unpackOurs.seconds / unpackCabextract.seconds, countOurs, bench::MB(bytesOurs), countPeer,
-              bench::MB(bytesPeer));
+  bench::ReportRatio("unpack  ratio ours/cabextract, time:", bench::Ratio(unpackOurs, unpackCabextract));
+  std::printf("unpack  ours %zu files %.1f MB, cabextract %zu files %.1f MB\n", countOurs, bench::MB(bytesOurs),
+              countPeer, bench::MB(bytesPeer));
   const bool same = countOurs == corpus.files.size() && bytesOurs == corpus.bytes && countPeer == countOurs &&
                     bytesPeer == bytesOurs;
   std::printf("unpacked trees %s the corpus\n", same ? "match" : "DO NOT MATCH");

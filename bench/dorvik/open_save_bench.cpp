@@ -1,8 +1,9 @@
 // Saving a work folder as an estimate file (SaveVekFileEx) against `gcab -c -z` packing the same files and `cp -r`
 // copying them, and opening the estimate file into a new work folder against `cabextract` unpacking the same
 // cabinet (alone, and after a `cp` of the cabinet, the staging the opening does), on one generated work folder,
-// in one run. Every measured step runs in a process of its own, so its time and peak memory are its own. The
-// opening is measured without the database version check (no checker takes part), so both sides do the same
+// in one run. Every measured step runs in a process of its own, so its time and peak memory are its own. Saving
+// flushes the estimate file to the disk before it reports success, so the peers flush what they wrote too
+// (`sync` of the cabinet, of every copied file): the same durability on both sides. The opening is measured without the database version check (no checker takes part), so both sides do the same
 // cabinet work.
 //
 //   dorvik_open_save_bench [work folder MB (default 200)] [runs (default 4)] [shape (default photos)]
@@ -84,14 +85,17 @@ int main(int argc, char** argv) {
   std::printf("in %s; this process's own peak before the children: %.1f MiB\n", top.c_str(),
               bench::MiB(bench::OwnPeakKiB()));
 
-  std::vector<std::string> gcab = {"gcab", "-c", "-z", gcabCab};
-  gcab.insert(gcab.end(), corpus.files.begin(), corpus.files.end());
+  std::string gcab = "gcab -c -z " + bench::Quoted(gcabCab);
+  for (const std::string& f : corpus.files) gcab += " " + bench::Quoted(f);
+  gcab += " && sync " + bench::Quoted(gcabCab);
   bench::Measure save, pack, copy, open, unpack, staged;
   for (int run = 0; run < runs; ++run) {
     std::remove(gcabCab.c_str());
-    pack.Keep(bench::RunChild(gcab, work));
+    pack.Keep(bench::RunChild({"sh", "-c", gcab}, work));
     // The same bytes copied as files, each run into a folder of its own (removed at the end, see below).
-    copy.Keep(bench::RunChild({"cp", "-r", work, top + "/copy-" + std::to_string(run)}));
+    const std::string copied = bench::Quoted(top + "/copy-" + std::to_string(run));
+    copy.Keep(bench::RunChild(
+        {"sh", "-c", "cp -r " + bench::Quoted(work) + " " + copied + " && find " + copied + " -exec sync {} +"}));
     save.Keep(bench::RunChild({self, "save", work, vek}));
   }
   if (!bench::TakeCabinet(vek, ourCab)) std::fprintf(stderr, "the cabinet could not be taken out\n");
@@ -123,13 +127,13 @@ int main(int argc, char** argv) {
                                  " >/dev/null && diff -r -q -x HeaderDt.ini -x HistryDt.ini " + bench::Quoted(work) +
                                  " " + bench::Quoted(outOurs) + " >/dev/null");
 
-  std::printf("best of %d runs; peak memory is the child's maximum resident set (own: what ours reports)\n", runs);
+  std::printf("min, median and max of %d runs; peak memory is the child's maximum resident set (own: what ours reports)\n", runs);
   bench::Report("save", "ours", save);
-  bench::Report("save", "gcab -c -z", pack);
-  bench::Report("save", "cp -r", copy);
+  bench::Report("save", "gcab -c -z + sync", pack);
+  bench::Report("save", "cp -r + sync", copy);
   const std::uint64_t vekSize = bench::SizeOf(vek), gcabSize = bench::SizeOf(gcabCab);
-  std::printf("save    ratio ours/gcab: time %.3f; ours/cp: time %.3f\n", save.seconds / pack.seconds,
-              save.seconds / copy.seconds);
+  bench::ReportRatio("save    ratio ours/(gcab + sync), time:", bench::Ratio(save, pack));
+  bench::ReportRatio("save    ratio ours/(cp + sync), time:  ", bench::Ratio(save, copy));
   std::printf("save    estimate %llu bytes (cabinet %llu), gcab cabinet %llu bytes: size ours/gcab %.5f\n",
               static_cast<unsigned long long>(vekSize), static_cast<unsigned long long>(bench::SizeOf(ourCab)),
               static_cast<unsigned long long>(gcabSize),
@@ -137,8 +141,8 @@ int main(int argc, char** argv) {
   bench::Report("open", "ours", open);
   bench::Report("open", "cabextract", unpack);
   bench::Report("open", "cp+cabextract", staged);
-  std::printf("open    ratio ours/cabextract: time %.3f; ours/(copy to a cabinet file + cabextract): time %.3f\n",
-              open.seconds / unpack.seconds, open.seconds / staged.seconds);
+  bench::ReportRatio("open    ratio ours/cabextract, time:", bench::Ratio(open, unpack));
+  bench::ReportRatio("open    ratio ours/(copy to a cabinet file + cabextract), time:", bench::Ratio(open, staged));
   std::printf("start   ours %.4f s, cabextract %.4f s: a process that only starts, in every step above\n",
               startOurs.seconds, startPeer.seconds);
   std::printf("opened and unpacked folders %s the work folder\n", same ? "match" : "DO NOT MATCH");

@@ -104,9 +104,10 @@ int main(int argc, char** argv) {
     steps[1] = bench::RunChild(
         {"sh", "-c", "cp -n -t " + bench::Quoted(peerImages) + " Image/*.jpg estimate.xml && rm -rf Image OvSvIg0001.sld"},
         peer);
-    std::vector<std::string> gcab = {"gcab", "-c", "-z", peerCab};
-    for (const std::string& f : bench::TreeFiles(peer)) gcab.push_back(f);
-    steps[2] = bench::RunChild(gcab, peer);
+    // Flushed to the disk, as ours flushes the estimate it writes.
+    std::string gcab = "gcab -c -z " + bench::Quoted(peerCab);
+    for (const std::string& f : bench::TreeFiles(peer)) gcab += " " + bench::Quoted(f);
+    steps[2] = bench::RunChild({"sh", "-c", gcab + " && sync " + bench::Quoted(peerCab)}, peer);
     steps[3] = bench::RunChild({"rm", "-rf", peer});
   };
 
@@ -131,17 +132,18 @@ int main(int argc, char** argv) {
                                      bench::Quoted(peerCab)) &&
                         SameTrees(top + "/check-ours", top + "/check-peer");
 
-  std::printf("best of %d runs; peak: the child's maximum resident set (a spawned child starts with the\n"
+  std::printf("min, median and max of %d runs; peak: the child's maximum resident set (a spawned child starts with the\n"
               "spawner's pages: `true` measures %.1f MiB); ours also reports its own high-water mark\n",
               runs, bench::MiB(floor.peakKiB));
   bench::Report("imgdata", "ours ZkGetImgData", ours);
   bench::Report("imgdata", "peers, all steps", peers);
   bench::Report("  step", "cabextract", step[0]);
   bench::Report("  step", "cp images + rm", step[1]);
-  bench::Report("  step", "gcab -c -z", step[2]);
+  bench::Report("  step", "gcab -c -z + sync", step[2]);
   bench::Report("  step", "rm work folder", step[3]);
-  std::printf("imgdata ratio ours/peers: time %.3f   peak memory of ours %.1f MiB (own %.1f MiB)\n",
-              ours.seconds / peers.seconds, bench::MiB(ours.peakKiB), bench::MiB(ours.ownPeakKiB));
+  bench::ReportRatio("imgdata ratio ours/peers, time:", bench::Ratio(ours, peers));
+  std::printf("imgdata peak memory of ours %.1f MiB (own %.1f MiB)\n", bench::MiB(ours.peakKiB),
+              bench::MiB(ours.ownPeakKiB));
   std::printf("taken out: %zu files, %.1f MB; stripped estimate %.1f MB, peers' cabinet %.1f MB\n", taken,
               bench::MB(takenBytes), bench::MB(bench::SizeOf(oursVek)), bench::MB(bench::SizeOf(peerCab)));
   std::printf("image folders %s; stripped estimate %s the peers' cabinet\n", sameImages ? "match" : "DO NOT MATCH",

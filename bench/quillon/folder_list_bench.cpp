@@ -1,10 +1,12 @@
 // A folder of 10,000 photographs in the photo-list form: the folder listed (each file's status read once, with
 // its entry), sorted newest first and its first page of 14 thumbnails shown, as the form does when it starts on
 // the folder; then the same listing again from the "表示" button, and a page forward. Measured in a child
-// process of its own (time inside it, peak memory of the whole child). The peer lists and sorts the same folder
-// by last write: find's -printf of each file's time and name, piped through sort.
+// process of its own (time inside it, peak memory of the whole child). The peer does the same work in a process of
+// its own, timed inside it as ours is: Python lists the folder with each file's status (os.scandir), sorts it
+// newest first and makes the first page's 14 thumbnails with Pillow. The ratio is of the listing again with its
+// first page, run by run.
 //
-//   quillon_folder_list_bench [files (default 10000)] [runs (default 3)]
+//   quillon_folder_list_bench [files (default 10000)] [runs (default 7)]
 #include <unistd.h>
 
 #include <algorithm>
@@ -67,8 +69,40 @@ bool MakeFolder(const std::string& folder, int files) {
   return true;
 }
 
-// The child: the control on a window of its own, started on the folder.
-int Child(const std::string& folder, int runs) {
+// The peer: the listing, the sort and the first page's thumbnails, each run's seconds a line.
+const char kPeerScript[] =
+    "import os, sys, time\n"
+    "from PIL import Image\n"
+    "folder, runs = sys.argv[1], int(sys.argv[2])\n"
+    "for _ in range(runs):\n"
+    "    t = time.perf_counter()\n"
+    "    entries = [(e.stat().st_mtime, e.path) for e in os.scandir(folder)\n"
+    "               if e.is_file() and e.name.lower().endswith('.jpg')]\n"
+    "    entries.sort(reverse=True)\n"
+    "    for _, path in entries[:14]:\n"
+    "        with Image.open(path) as im:\n"
+    "            im.draft('RGB', (194, 194))\n"
+    "            im.convert('RGB').thumbnail((194, 194))\n"
+    "    print(time.perf_counter() - t)\n";
+
+// Each line's seconds, into m, with the peak of the process that wrote them.
+void KeepRuns(const std::string& file, const bench::Sample& process, bench::Measure& m) {
+  std::FILE* f = std::fopen(file.c_str(), "r");
+  double seconds = 0;
+  bool any = false;
+  while (f && std::fscanf(f, "%lf", &seconds) == 1) {
+    bench::Sample s = process;
+    s.seconds = seconds;
+    m.Keep(s);
+    any = true;
+  }
+  if (f) std::fclose(f);
+  if (!any) m.Keep({0, process.peakKiB, process.ownPeakKiB, false});
+}
+
+// The child: the control on a window of its own, started on the folder; the seconds of each listing again go to
+// timesFile, a line each.
+int Child(const std::string& folder, int runs, const std::string& timesFile) {
   ui::EnsureApplication(true);
   ui::ScriptedServices services;
   ui::ServicesScope scope(services);
@@ -104,14 +138,18 @@ int Child(const std::string& folder, int runs) {
   for (int c = 0; c < quillon::CFormDialog::kFolderCells; ++c) thumbnails += form.FolderImage(c)->Width() > 0;
 
   double again = 1e30, forward = 1e30;
+  std::FILE* times = std::fopen(timesFile.c_str(), "w");
   for (int run = 0; run < runs; ++run) {
     double t = bench::Now();
     form.BuildFolderList();
-    again = std::min(again, bench::Now() - t);
+    const double seconds = bench::Now() - t;
+    if (times) std::fprintf(times, "%.6f\n", seconds);
+    again = std::min(again, seconds);
     t = bench::Now();
     form.PageForward();
     forward = std::min(forward, bench::Now() - t);
   }
+  if (times) std::fclose(times);
   std::fprintf(stderr, "listed %zu files, %d thumbnails on the first page, %zu message boxes\n", listed, thumbnails,
               services.Requests().size());
   std::fprintf(stderr, "form started on the folder (list, sort, 14 thumbnails, painted)  %8.1f ms\n", shown * 1e3);
@@ -127,11 +165,9 @@ int Child(const std::string& folder, int runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 3 && std::string(argv[1]) == "--child") {
-    return Child(argv[2], argc > 3 ? std::max(1, std::atoi(argv[3])) : 3);
-  }
+  if (argc == 5 && std::string(argv[1]) == "--child") return Child(argv[2], std::max(1, std::atoi(argv[3])), argv[4]);
   const int files = argc > 1 ? std::max(14, std::atoi(argv[1])) : 10000;
-  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
   const std::string folder = bench::MakeTempFolder("vek-folder-bench");
   if (folder.empty()) return 2;
   std::printf("making %d photographs of %d x %d in %s ...\n", files, kWidth, kHeight, folder.c_str());
@@ -144,13 +180,22 @@ int main(int argc, char** argv) {
   std::printf("%zu files, %.1f MB\n", count, bench::MB(bytes));
   std::fflush(stdout);
 
-  bench::Measure ours;
-  for (int run = 0; run < 2; ++run) ours.Keep(bench::RunChild({bench::SelfPath(), "--child", folder, std::to_string(runs)}));
-  bench::Measure peer;
-  const std::string listing = "find " + bench::Quoted(folder) + " -maxdepth 1 -iname '*.jpg' -printf '%T@ %p\\n' | sort -rn";
-  for (int run = 0; run < runs; ++run) peer.Keep(bench::RunChild({"sh", "-c", listing}));
-  bench::Report("start on the folder", "ours (whole control)", ours);
-  bench::Report("list and sort", "find | sort", peer);
+  const std::string times = folder + ".times";
+  bench::Measure start, ours, peer;
+  const bench::Sample child = bench::RunChild({bench::SelfPath(), "--child", folder, std::to_string(runs), times});
+  start.Keep(child);
+  KeepRuns(times, child, ours);
+  // The peer's times come on its stdout, which RunChild throws away: into the file instead.
+  const bench::Sample pillow = bench::RunChild(
+      {"sh", "-c", bench::Quoted(bench::PythonWithPillow()) + " -c " + bench::Quoted(kPeerScript) + " " + bench::Quoted(folder) + " " +
+                       std::to_string(runs) + " >" + bench::Quoted(times)});
+  KeepRuns(times, pillow, peer);
+  std::remove(times.c_str());
+  std::printf("min, median and max of %d runs in one process each; peak: the process's maximum resident set\n", runs);
+  bench::Report("start", "ours (whole control)", start);
+  bench::Report("again", "ours: list, sort, page", ours);
+  bench::Report("again", "Python + Pillow", peer);
+  bench::ReportRatio("ratio ours / Python + Pillow (list, sort, first page):", bench::Ratio(ours, peer));
   bench::RemoveTree(folder);
-  return ours.ok && peer.ok ? 0 : 1;
+  return start.ok && ours.ok && peer.ok ? 0 : 1;
 }

@@ -38,14 +38,6 @@ bool MakePhoto(const std::string& path, int index) {
   return quillon::WriteJpegFile(path, rgb.data(), kPhotoWidth, kPhotoHeight, 90) == 1;
 }
 
-// A Python that has Pillow: the system's own (where Debian installs python3-pil), else the first on PATH.
-std::string Python() {
-  for (const char* candidate : {"/usr/bin/python3", "python3"}) {
-    if (std::system((std::string(candidate) + " -c 'import PIL' 2>/dev/null").c_str()) == 0) return candidate;
-  }
-  return {};
-}
-
 const char kPillowPage[] = R"(
 import sys, time
 from PIL import Image
@@ -54,7 +46,7 @@ def fit(w, h, limit):
     if w <= limit and h <= limit: return w, h
     if h < w: return limit, max(1, limit * h // w)
     return max(1, limit * w // h), limit
-best, sizes = None, []
+times, sizes = [], []
 for run in range(runs):
     start = time.perf_counter()
     sizes = []
@@ -65,13 +57,12 @@ for run in range(runs):
         im = im.resize(size, Image.BILINEAR)
         rows = im.tobytes('raw', 'BGR', 0, -1)
         sizes.append('%dx%d' % im.size)
-    t = time.perf_counter() - start
-    best = t if best is None else min(best, t)
-print(best, ' '.join(sizes))
+    times.append(time.perf_counter() - start)
+print(','.join(map(str, times)), ' '.join(sizes))
 )";
 
 struct Page {
-  double best = 1e30;
+  bench::Measure times;  // each run's seconds
   std::string sizes;
 };
 
@@ -91,7 +82,7 @@ Page Ours(const std::vector<std::string>& photos, int runs, bool scaled) {
       }
       sizes += (sizes.empty() ? "" : " ") + std::to_string(b.Width()) + "x" + std::to_string(b.Height());
     }
-    page.best = std::min(page.best, bench::Now() - start);
+    page.times.Keep({bench::Now() - start, 0, -1, true});
     page.sizes = sizes;
   }
   return page;
@@ -113,10 +104,16 @@ Page Pillow(const std::string& python, const std::string& folder, const std::vec
     std::string text(line);
     if (!text.empty() && text.back() == '\n') text.pop_back();
     const std::size_t space = text.find(' ');
-    page.best = std::atof(text.substr(0, space).c_str());
+    const std::string times = text.substr(0, space);
+    for (std::size_t at = 0; at < times.size();) {
+      std::size_t comma = times.find(',', at);
+      if (comma == std::string::npos) comma = times.size();
+      page.times.Keep({std::atof(times.substr(at, comma - at).c_str()), 0, -1, true});
+      at = comma + 1;
+    }
     page.sizes = space == std::string::npos ? "" : text.substr(space + 1);
   }
-  if (pclose(out) != 0) page.best = 1e30;
+  if (pclose(out) != 0) page.times.ok = false;
   return page;
 }
 
@@ -124,7 +121,7 @@ Page Pillow(const std::string& python, const std::string& folder, const std::vec
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  const std::string python = Python();
+  const std::string python = bench::PythonWithPillow();
   if (python.empty()) {
     std::fprintf(stderr, "no python3 with Pillow (python3-pil)\n");
     return 2;
@@ -152,7 +149,7 @@ int main(int argc, char** argv) {
   const Page ours = Ours(photos, runs, true);
   const Page full = Ours(photos, std::min(runs, 2), false);
   bench::RemoveTree(folder);
-  if (peer.best >= 1e30) {
+  if (!peer.times.ok || peer.times.runs.empty()) {
     std::fprintf(stderr, "Pillow failed\n");
     return 1;
   }
@@ -162,9 +159,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("thumbnails: %s\n", ours.sizes.c_str());
-  std::printf("page of %d  ours (scaled read)         %8.1f ms\n", kPage, ours.best * 1e3);
-  std::printf("page of %d  Pillow (draft mode)        %8.1f ms\n", kPage, peer.best * 1e3);
-  std::printf("page of %d  ours at full size, resized %8.1f ms\n", kPage, full.best * 1e3);
-  std::printf("ratio ours / Pillow: %.2f\n", ours.best / peer.best);
+  std::printf("min, median and max of %d runs, each side timed in its own process\n", runs);
+  bench::Report("page", "ours (scaled read)", ours.times);
+  bench::Report("page", "Pillow (draft mode)", peer.times);
+  bench::Report("page", "ours full size, resized", full.times);
+  bench::ReportRatio("ratio ours / Pillow:", bench::Ratio(ours.times, peer.times));
   return 0;
 }

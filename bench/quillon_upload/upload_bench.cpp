@@ -10,7 +10,10 @@
 // empties when it starts). Each side's peak is its own: ours as its process reports it, curl's as measured
 // around curl alone by a small launcher (what the system counts for a spawned child includes the spawner's).
 //
-//   quillon_upload_bench [runs (default 3)]
+// The two sides run in turn, the first of each run changing from run to run; the ratio is taken run by run (a load
+// that comes and goes touches both sides of a run alike) and printed as its min, median and max.
+//
+//   quillon_upload_bench [runs (default 7)]
 //   quillon_upload_bench ours <server URL> <folder> <time file>   (a child: one registration)
 //   quillon_upload_bench peer <stdout file> <program> <args...>    (a child: runs the program, reports its peak)
 #include <fcntl.h>
@@ -30,11 +33,8 @@
 #include "QuillonLib.h"
 #include "UploadSet.h"
 #include "bench_support.h"
+#include "hosted_control.h"
 #include "image_server.h"
-#include "platform/com/connection.h"
-#include "platform/com/control_window.h"
-#include "platform/com/module.h"
-#include "platform/com/property_bag.h"
 #include "platform/ui/application.h"
 #include "platform/ui/services.h"
 #include "platform/ui/window.h"
@@ -42,7 +42,6 @@
 
 namespace {
 
-namespace com = platform::com;
 namespace ui = platform::ui;
 
 constexpr int kPhotos = 9;
@@ -90,34 +89,14 @@ double Register(const std::string& url, const std::string& folder, double split[
     browser = b.get();
     return b;
   });
-  static com::Module module(quillon::QuillonModuleInfo());
   ui::ScriptedServices services;  // a message box would mean a failure: answered, never waited on
   ui::ServicesScope scope(services);
-  com::ComPtr<com::IDispatch> control;
-  if (com::Failed(com::CreateObject<quillon::CQuillonCtrl>(module, com::IDispatch::kIid, control.PutVoid()))) return -1;
-  auto* ctrl = static_cast<quillon::CQuillonCtrl*>(control.Get());
   unsigned status = 0;
-  com::ComPtr<com::EventSink> sink = com::MakeObject<com::EventSink>(
-      quillon::kIidDQuillonEvents, [&status](com::DISPID id, const std::vector<com::Variant>& args) {
-        if (id == 2) status = args.at(0).AsUI4();
-      });
-  std::uint32_t cookie = 0;
-  com::Advise(control.Get(), quillon::kIidDQuillonEvents, sink.Get(), &cookie);
-  com::ComPtr<com::IPersistPropertyBag> persist;
-  control.As(persist);
-  com::ComPtr<com::PropertyBag> bag = com::MakeObject<com::PropertyBag>();
-  for (const auto& [name, value] : std::vector<std::pair<const char*, std::string>>{
-           {"FuncID", "0"}, {"ServerURL", url}, {"GRP_CD", "G01"}, {"MAP_ID", "M01"}, {"BTN_ID", "B01"},
-           {"SES_ID", "S123"}, {"CGI_ID", "C0"}}) {
-    bag->Set(name, value);
-  }
-  persist->Load(bag.Get());
-  ui::Window host;
-  host.CreateTopLevel("page", ui::RectAt(0, 0, 1000, 700));
-  com::ComPtr<com::IControlWindow> window;
-  control.As(window);
-  if (com::Failed(window->CreateControlWindow(host, ui::RectAt(0, 0, 1000, 700)))) return -1;
-  ui::DispatchPendingMessages();
+  bench::HostedControl hosted({{"FuncID", "0"}, {"ServerURL", url}, {"GRP_CD", "G01"}, {"MAP_ID", "M01"},
+                               {"BTN_ID", "B01"}, {"SES_ID", "S123"}, {"CGI_ID", "C0"}},
+                              [&status](unsigned s) { status = s; });
+  if (!hosted.ok()) return -1;
+  quillon::CQuillonCtrl* ctrl = &hosted.ctrl();
 
   quillon::UploadSet set;
   for (int n = 1; n <= kPhotos; ++n) {
@@ -138,8 +117,6 @@ double Register(const std::string& url, const std::string& folder, double split[
     split[0] = browser->navigated[1] - browser->completed[0];
     split[1] = browser->completed[1] - browser->navigated[1];
   }
-  window->DestroyControlWindow();
-  host.Destroy();
   return done ? seconds : -1;
 }
 
@@ -195,7 +172,7 @@ bench::Sample Curl(const std::string& url, const std::string& folder, const std:
 int main(int argc, char** argv) {
   if (argc == 5 && std::string(argv[1]) == "ours") return OursChild(argv[2], argv[3], argv[4]);
   if (argc >= 4 && std::string(argv[1]) == "peer") return PeerChild(argv[2], argv + 3);
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
 
   const std::string folder = bench::MakeTempFolder("quillon-upload");
   if (folder.empty()) return 1;
@@ -223,7 +200,13 @@ int main(int argc, char** argv) {
   const std::string timeFile = folder + "/ours.time";
 
   bench::Measure ours, peer, oursProcess, build, post;
+  auto curl = [&] {
+    server.Reset();
+    server.KeepBodies(false);
+    peer.Keep(Curl(url, folder, timeFile));
+  };
   for (int run = 0; run < runs; ++run) {
+    if (run % 2 == 1) curl();
     // Each run starts with an empty record, so the server writes into the same amount of free space.
     server.Reset();
     server.KeepBodies(false);
@@ -239,19 +222,17 @@ int main(int argc, char** argv) {
     build.Keep(inside);
     inside.seconds = split[1];
     post.Keep(inside);
-
-    server.Reset();
-    server.KeepBodies(false);
-    peer.Keep(Curl(url, folder, timeFile));
+    if (run % 2 == 0) curl();
   }
+  std::printf("min, median and max of %d runs\n", runs);
   bench::Report("upload", "ours (both steps)", ours);
   bench::Report("upload", "ours (whole process)", oursProcess);
   bench::Report("step 2", "ours: building", build);
   bench::Report("step 2", "ours: post and reply", post);
   bench::Report("upload", "curl -F", peer);
   if (ours.ok && peer.ok) {
-    std::printf("ratio ours / curl: %.2f (step 2's post and reply alone / curl: %.2f)\n", ours.seconds / peer.seconds,
-                post.seconds / peer.seconds);
+    bench::ReportRatio("ratio ours / curl:", bench::Ratio(ours, peer));
+    bench::ReportRatio("ratio step 2's post and reply alone / curl:", bench::Ratio(post, peer));
   }
   server.Stop();
   bench::RemoveTree(folder);

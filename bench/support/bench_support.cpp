@@ -104,6 +104,13 @@ std::vector<std::string> TreeFiles(const std::string& folder) {
   return names;
 }
 
+std::string PythonWithPillow() {
+  for (const char* candidate : {"/usr/bin/python3", "python3"}) {
+    if (std::system((std::string(candidate) + " -c 'import PIL' 2>/dev/null").c_str()) == 0) return candidate;
+  }
+  return {};
+}
+
 double MiB(long kib) { return static_cast<double>(kib) / 1024.0; }
 double MB(std::uint64_t bytes) { return static_cast<double>(bytes) / 1e6; }
 
@@ -160,17 +167,45 @@ Sample RunChild(const std::vector<std::string>& args, const std::string& folder)
   return s;
 }
 
+Spread SpreadOf(std::vector<double> values) {
+  Spread s;
+  if (values.empty()) return s;
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  s.min = values.front();
+  s.max = values.back();
+  s.median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  return s;
+}
+
 void Measure::Keep(const Sample& s) {
   seconds = std::min(seconds, s.seconds);
+  runs.push_back(s.seconds);
   peakKiB = std::max(peakKiB, s.peakKiB);
   ownPeakKiB = std::max(ownPeakKiB, s.ownPeakKiB);
   ok = ok && s.ok;
 }
 
 void Report(const char* step, const char* who, const Measure& m) {
-  std::printf("%-7s %-22s %9.4f s  peak %7.1f MiB", step, who, m.seconds, MiB(m.peakKiB));
+  const Spread t = m.Times();
+  std::printf("%-7s %-22s %9.4f %9.4f %9.4f s", step, who, t.min, t.median, t.max);
+  if (m.peakKiB > 0) std::printf("  peak %7.1f MiB", MiB(m.peakKiB));  // none: timed inside this process
   if (m.ownPeakKiB >= 0) std::printf(" (own %.1f MiB)", MiB(m.ownPeakKiB));
   std::printf("%s\n", m.ok ? "" : "  FAILED");
+}
+
+Spread Ratio(const Measure& a, const Measure& b) {
+  if (a.runs.size() == b.runs.size() && !a.runs.empty()) {
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < a.runs.size(); ++i) ratios.push_back(b.runs[i] > 0 ? a.runs[i] / b.runs[i] : 0);
+    return SpreadOf(ratios);
+  }
+  const Spread x = a.Times(), y = b.Times();
+  return {y.min > 0 ? x.min / y.min : 0, y.median > 0 ? x.median / y.median : 0, y.max > 0 ? x.max / y.max : 0};
+}
+
+void ReportRatio(const char* label, const Spread& ratio) {
+  std::printf("%s  min %.3f  median %.3f  max %.3f\n", label, ratio.min, ratio.median, ratio.max);
 }
 
 // ---- Corpus.

@@ -26,6 +26,10 @@ std::vector<std::string> TreeFiles(const std::string& folder);
 double MiB(long kib);
 double MB(std::uint64_t bytes);
 
+// A Python that has Pillow: the system's own (where Debian installs python3-pil), else the first on PATH; empty
+// when neither has it.
+std::string PythonWithPillow();
+
 // ---- Measured children.
 
 // A child's high-water mark of resident memory. What the system reports for a spawned child also counts the
@@ -48,17 +52,31 @@ Sample operator+(const Sample& a, const Sample& b);
 // marks the sample failed.
 Sample RunChild(const std::vector<std::string>& args, const std::string& folder = {});
 
-// The best time and the largest peaks over several runs of one step.
+// The smallest, middle and largest of several figures.
+struct Spread {
+  double min = 0, median = 0, max = 0;
+};
+Spread SpreadOf(std::vector<double> values);
+
+// The times of several runs of one step (the best, and each in run order) and the largest peaks.
 struct Measure {
-  double seconds = 1e30;
+  double seconds = 1e30;  // the best
+  std::vector<double> runs;
   long peakKiB = 0;
   long ownPeakKiB = -1;
   bool ok = true;
   void Keep(const Sample& s);
+  Spread Times() const { return SpreadOf(runs); }
 };
 
-// "<step> <who>  seconds  peak [own]" on one line.
+// "<step> <who>  min median max seconds  peak [own]" on one line (no peak when none was measured).
 void Report(const char* step, const char* who, const Measure& m);
+
+// The ratio of a's times to b's: run by run when both ran as often (each pair ran side by side, so a load that
+// comes and goes touches both alike), else of their smallest, middle and largest times.
+Spread Ratio(const Measure& a, const Measure& b);
+// "<label> min x  median y  max z" on one line.
+void ReportRatio(const char* label, const Spread& ratio);
 
 // ---- Corpus: an estimate's work folder.
 

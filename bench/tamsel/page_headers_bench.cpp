@@ -120,14 +120,15 @@ int main(int argc, char** argv) {
   };
   const double oursPage = pageWork(ours10, ours1), peerPage = pageWork(peer10, peer1);
 
-  std::printf("best of %d runs; each side one process (`true` alone: %.4f s, %.1f MiB)\n", runs, floor.seconds,
+  std::printf("min, median and max of %d runs (page work: of the best); each side one process (`true` alone: %.4f s, %.1f MiB)\n", runs, floor.seconds,
               bench::MiB(floor.peakKiB));
   bench::Report("process", "ours OvGetHeader x10", ours10);
   bench::Report("process", "ours OvGetHeader x1", ours1);
   bench::Report("process", "cabextract -l x10", peer10);
   bench::Report("process", "cabextract -l x1", peer1);
-  std::printf("process ratio ours/peer for the page: time %.3f   peak memory of ours %.1f MiB (own %.1f MiB)\n",
-              ours10.seconds / peer10.seconds, bench::MiB(ours10.peakKiB), bench::MiB(ours10.ownPeakKiB));
+  bench::ReportRatio("process ratio ours/peer for the page, time:", bench::Ratio(ours10, peer10));
+  std::printf("process peak memory of ours %.1f MiB (own %.1f MiB)\n", bench::MiB(ours10.peakKiB),
+              bench::MiB(ours10.ownPeakKiB));
   std::printf("page work (ten estimates beyond the process start): ours %.6f s, peer %.6f s\n", oursPage, peerPage);
   std::printf("page ratio ours/peer: time %.3f\n", peerPage > 0 ? oursPage / peerPage : 0.0);
   std::printf("both tell the photo-link file: %s\n", ours10.ok && ours1.ok && peerSees ? "yes" : "NO");

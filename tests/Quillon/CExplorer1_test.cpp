@@ -196,9 +196,8 @@ TEST(CExplorer1, AFileIsOfferedAndSavedWhereThePersonChose) {
   services.QueueCancel();
   web::DownloadOffer offer;
   offer.fileName = "見積.pdf";
-  offer.data = "%PDF-1.4";
-  host.fake->DeliverDownloadOffer(offer);
-  host.fake->DeliverDownloadOffer(offer);
+  host.fake->DeliverDownloadOffer(offer, "%PDF-1.4");
+  host.fake->DeliverDownloadOffer(offer, "%PDF-1.4");
   ASSERT_EQ(services.Requests().size(), 2u);
   EXPECT_EQ(services.Requests()[0].download.fileName, "見積.pdf");
   EXPECT_EQ(services.Requests()[0].download.size, 8);
@@ -214,11 +213,25 @@ TEST(CExplorer1, AFileThatCannotBeSavedIsTold) {
   services.QueuePath(folder / "missing/saved.pdf");
   web::DownloadOffer offer;
   offer.fileName = "a.pdf";
-  offer.data = "x";
-  host.fake->DeliverDownloadOffer(offer);
+  host.fake->DeliverDownloadOffer(offer, "x");
   ASSERT_EQ(services.Requests().size(), 2u);
   EXPECT_EQ(services.Requests()[1].kind, ui::ScriptedServices::Kind::MessageBox);
   EXPECT_EQ(services.Requests()[1].box.icon, ui::BoxIcon::Stop);
+}
+
+TEST(CExplorer1, TheDownloadLimitReachesTheBrowserAndARefusedFileIsToldByName) {
+  Host host;
+  ui::ScriptedServices services;
+  ui::ServicesScope scope(services);
+  std::vector<std::string> refused;
+  host.browser->SetDownloadLimit(4096, [&refused](const std::string& name) { refused.push_back(name); });
+  EXPECT_EQ(host.fake->downloadLimit(), 4096);
+  web::DownloadOffer offer;
+  offer.fileName = "見積.vek";
+  offer.size = 5000;
+  host.fake->DeliverDownloadRefused(offer);
+  EXPECT_EQ(refused, std::vector<std::string>{"見積.vek"});
+  EXPECT_TRUE(services.Requests().empty());  // nothing offered
 }
 
 }  // namespace

@@ -202,4 +202,28 @@ TEST(UploadDialog, ControlDestroyedWhileABodyIsBuilt) {
   }
 }
 
+// Tab goes round the message area and the button, when it is shown: while a step runs the progress bar stands
+// in its place and Tab stays in the message area; Space on the button presses it.
+TEST(UploadDialog, TabOrderAndTheButtonByKeys) {
+  UploadPage p(kUrl);
+  p.Start();
+  CUploadDialog& d = p.dialog();
+  d.FocusItem(1004);
+  EXPECT_EQ(ui::driver::TabRound(d), (std::vector<int>{1004}));
+
+  UploadPage stopped(kUrl);
+  quillon::UploadSet set = stopped.TypicalSet();
+  set.photos[0].path = stopped.staging + "/gone.jpg";
+  stopped.Start(set);
+  ASSERT_TRUE(stopped.ButtonShown());
+  CUploadDialog& e = stopped.dialog();
+  e.FocusItem(1004);
+  EXPECT_EQ(ui::driver::TabRound(e), (std::vector<int>{1001, 1004}));
+  e.FocusItem(1001);
+  EXPECT_TRUE(ui::driver::PressKey(e, ui::vk::kSpace));
+  // "画像登録・削除画面へ": back to the form.
+  EXPECT_EQ(stopped.StatusEvents().back(), (std::pair<unsigned, std::string>{1, ""}));
+  EXPECT_FALSE(e.IsVisible());
+}
+
 }  // namespace

@@ -56,7 +56,7 @@ TEST_F(RegisteredDownloadTest, TheLocalFileHoldsTheBodyOrNothing) {
     const std::string local = folder / ("f" + std::to_string(n) + ".jpg");
     // A longer file left from before must not keep its tail.
     WriteRaw(local, std::string(c.size + 100, 'x'));
-    EXPECT_EQ(quillon::DownloadRegisteredFile(session, server.Url(path), local), c.result) << c.name;
+    EXPECT_EQ(quillon::DownloadRegisteredFile(session, server.Url(path), local, 1 << 30), c.result) << c.name;
     EXPECT_EQ(ReadRaw(local), c.result == DownloadResult::Stored ? bytes : std::string()) << c.name;
   }
 }
@@ -82,10 +82,44 @@ TEST_F(RegisteredDownloadTest, NoAnswerLeavesAnEmptyFile) {
   for (const Case& c : cases) {
     const std::string local = folder / "photo.jpg";
     WriteRaw(local, "left over");
-    EXPECT_EQ(quillon::DownloadRegisteredFile(session, c.url, local), c.result) << c.name;
+    EXPECT_EQ(quillon::DownloadRegisteredFile(session, c.url, local, 1 << 30), c.result) << c.name;
     EXPECT_TRUE(platform::IsFile(local)) << c.name;
     EXPECT_EQ(ReadRaw(local), "") << c.name;
   }
+}
+
+// The limit holds whether the reply announces its length (refused before a byte is read) or not (cut where it
+// passes the limit); a file of exactly the limit is stored.
+TEST_F(RegisteredDownloadTest, AFileLongerThanTheLimitIsRefusedAndLeftEmpty) {
+  constexpr std::int64_t kLimit = 64 << 10;
+  struct Case {
+    const char* name;
+    std::int64_t size;
+    bool announced;
+    DownloadResult result;
+  } cases[] = {
+      {"at the limit, announced", kLimit, true, DownloadResult::Stored},
+      {"at the limit, not announced", kLimit, false, DownloadResult::Stored},
+      {"one byte past, announced", kLimit + 1, true, DownloadResult::Failed},
+      {"one byte past, not announced", kLimit + 1, false, DownloadResult::Failed},
+      {"far past, not announced", 64 << 20, false, DownloadResult::Failed},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string path = "/img/big" + std::to_string(++n);
+    ASSERT_TRUE(server.Step(path, R"("kind": "generate", "content_type": "image/jpeg", "size": )" +
+                                      std::to_string(c.size) + R"(, "length": )" + (c.announced ? "true" : "false")));
+    const std::string local = folder / ("big" + std::to_string(n) + ".jpg");
+    EXPECT_EQ(quillon::DownloadRegisteredFile(session, server.Url(path), local, kLimit), c.result) << c.name;
+    EXPECT_EQ(platform::FileSize(local), c.result == DownloadResult::Stored ? c.size : 0) << c.name;
+  }
+}
+
+TEST(DownloadLimit, FollowsMaxByteElseTheControlsLargestSize) {
+  EXPECT_EQ(quillon::DownloadLimitOf(20480), 20480 * 1024);
+  EXPECT_EQ(quillon::DownloadLimitOf(0x7FFFFFFF), std::int64_t{0x7FFFFFFF} * 1024);
+  EXPECT_EQ(quillon::DownloadLimitOf(0), 0x7FFFFFFF);
+  EXPECT_EQ(quillon::DownloadLimitOf(-5), 0x7FFFFFFF);
 }
 
 }  // namespace

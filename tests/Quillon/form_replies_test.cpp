@@ -58,6 +58,23 @@ TEST(FormDownloadButtons, ARegisteredAttachmentIsAskedOfTheServer) {
   EXPECT_EQ(page.browser->navigations().size(), 1u);
 }
 
+// The attachment's file may be no larger than what the host lets the control register; a larger one is told as a
+// failed download, and the form stays.
+TEST(FormDownloadButtons, AnAttachmentLargerThanMaxByteIsToldAsAFailedDownload) {
+  Params params = RegisteredAttachment();
+  params["MaxByte"] = "8";
+  FormPage page(params);
+  page.Click(kSlotDownloads[0]);
+  ASSERT_NE(page.browser, nullptr);
+  EXPECT_EQ(page.browser->downloadLimit(), 8 * 1024);
+  platform::web::DownloadOffer offer;
+  offer.fileName = "見積.vek";
+  offer.size = 8193;
+  page.browser->DeliverDownloadRefused(offer);
+  EXPECT_EQ(page.Boxes(), std::vector<std::string>{Message(1008, {"見積.vek"})});
+  EXPECT_EQ(page.ctrl().GetMode(), 0);
+}
+
 TEST(FormDownloadButtons, AnAddedAttachmentIsSavedWhereThePersonSays) {
   TempFolder docs, target;
   WriteBytes(docs / "doc.pdf", "the document");

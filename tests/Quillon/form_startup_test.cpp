@@ -276,6 +276,52 @@ TEST_F(FormDownloads, AfterOneDownloadTimedOutTheRestAreNotWaitedFor) {
   EXPECT_EQ(page.ctrl().GetMode(), 0);
 }
 
+// A server that trickles its bytes, never silent for the stall limit, holds the start-up only for the downloads'
+// whole time: then the photo under way and those after it are announced and left empty, as after a stall.
+TEST_F(FormDownloads, TheDownloadsWholeTimeEndsATrickleAndTheRestAreNotWaitedFor) {
+  platform::web::SetTimeoutScale(0.05);  // the whole minute becomes 3 s, the stall limit 1.5 s
+  const std::string a = Jpeg(40, 30);
+  ASSERT_TRUE(server.AddFile("/img/S001.jpg", a, "image/jpeg"));
+  ASSERT_TRUE(server.Step("/img/S002.jpg", R"("kind": "trickle", "every": 0.2, "content_type": "image/jpeg",
+                                             "data_b64": ")" + testing_support::Base64(Jpeg(60, 60)) + "\""));
+  Params p{{"ImageServerURL", server.Url("/img/")}};
+  Photo(p, 1, "S001.jpg", "a.jpg", "20240101101010", "20240202121212", 10);
+  Photo(p, 2, "S002.jpg", "b.jpg", "20240101101010", "20240202121212", 10);
+  Photo(p, 3, "S003.jpg", "c.jpg", "20240101101010", "20240202121212", 10);
+  const std::uint64_t start = platform::TickMilliseconds();
+  FormPage page(p);
+  const std::uint64_t took = platform::TickMilliseconds() - start;
+  platform::web::SetTimeoutScale(0);
+  EXPECT_GE(took, 2500u);
+  EXPECT_LT(took, 7000u) << "the whole time, not the trickle's";
+  EXPECT_EQ(page.Boxes(), (std::vector<std::string>{Message(1008, {"b.jpg"}), Message(1008, {"c.jpg"})}));
+  EXPECT_EQ(server.Requests().size(), 2u) << "nothing asked after the time ran out";
+  EXPECT_EQ(ReadRaw(page.SystemFolder() + "DBDownloadTemp/1/a.jpg"), a);
+  EXPECT_EQ(ReadRaw(page.SystemFolder() + "DBDownloadTemp/2/b.jpg"), "");
+  EXPECT_EQ(page.form().RegistrationList().Count(), 3);
+  EXPECT_EQ(page.ctrl().GetMode(), 0);
+}
+
+// A registered file larger than the host lets the control register (MaxByte, kilobytes) is not taken: it is
+// announced and left empty, told its length or not, and the files after it still come.
+TEST_F(FormDownloads, ARegisteredFileLargerThanMaxByteIsRefused) {
+  const std::string small = Jpeg(40, 30);
+  ASSERT_TRUE(server.Step("/img/S001.jpg", R"("kind": "generate", "content_type": "image/jpeg", "size": 2049)"));
+  ASSERT_TRUE(server.Step("/img/S002.jpg", R"("kind": "generate", "content_type": "image/jpeg", "size": 900000,
+                                             "length": false)"));
+  ASSERT_TRUE(server.AddFile("/img/S003.jpg", small, "image/jpeg"));
+  ASSERT_LE(small.size(), 2048u);
+  Params p{{"ImageServerURL", server.Url("/img/")}, {"MaxByte", "2"}};
+  Photo(p, 1, "S001.jpg", "a.jpg", "20240101101010", "20240202121212", 10);
+  Photo(p, 2, "S002.jpg", "b.jpg", "20240101101010", "20240202121212", 10);
+  Photo(p, 3, "S003.jpg", "c.jpg", "20240101101010", "20240202121212", 10);
+  FormPage page(p);
+  EXPECT_EQ(page.Boxes(), (std::vector<std::string>{Message(1008, {"a.jpg"}), Message(1008, {"b.jpg"})}));
+  EXPECT_EQ(ReadRaw(page.SystemFolder() + "DBDownloadTemp/1/a.jpg"), "");
+  EXPECT_EQ(ReadRaw(page.SystemFolder() + "DBDownloadTemp/2/b.jpg"), "");
+  EXPECT_EQ(ReadRaw(page.SystemFolder() + "DBDownloadTemp/3/c.jpg"), small);
+}
+
 // Photos of the server are told apart by their whole names: two that differ only in case are both registered.
 TEST_F(FormDownloads, NamesThatDifferInCaseAreTwoPhotos) {
   const std::string a = Jpeg(40, 30), b = Jpeg(30, 40);

@@ -675,4 +675,47 @@ TEST_F(ImageDialogTest, Screenshots) {
   }
 }
 
+// The dialog with the keyboard alone: Tab goes round the buttons that can be pressed, in the template's order,
+// and Space presses them; "変更確定" joins the round once there is a change. A photo that is only shown has
+// "閉じる" alone.
+TEST_F(ImageDialogTest, TheKeyboardAlone) {
+  using D = CImageDialog;
+  auto space = [](D& dlg) { EXPECT_TRUE(ui::driver::PressKey(dlg, ui::vk::kSpace)); };
+  {
+    Photo("P0010.jpg", 2000, 1500);
+    auto s = Make("P0010.jpg");
+    D& dlg = *s->dlg;
+    const int result = RunModal(dlg, [&] {
+      dlg.FocusItem(D::kIdClose);
+      EXPECT_EQ(ui::driver::TabRound(dlg), (std::vector<int>{D::kIdTurnRight, D::kIdTurnLeft, D::kIdRecommended,
+                                                             D::kIdClose}));
+      dlg.FocusItem(D::kIdTurnRight);
+      space(dlg);
+      ui::DispatchPendingMessages();
+      dlg.FocusItem(D::kIdClose);
+      EXPECT_EQ(ui::driver::TabRound(dlg), (std::vector<int>{D::kIdTurnRight, D::kIdTurnLeft, D::kIdRecommended,
+                                                             D::kIdConfirm, D::kIdClose}));
+      dlg.FocusItem(D::kIdRecommended);
+      EXPECT_TRUE(ui::driver::PressKey(dlg, ui::vk::kTab));
+      space(dlg);
+    });
+    EXPECT_EQ(result, ui::kIdOk);
+    int width = 0, height = 0;
+    Dimensions(PathFor("P0010.jpg"), width, height);
+    EXPECT_EQ(width, 1500);
+    EXPECT_EQ(height, 2000);
+  }
+  {
+    Photo("P0011.jpg", 320, 240);
+    auto s = Make("P0011.jpg", Options{.editable = false});
+    D& dlg = *s->dlg;
+    const int result = RunModal(dlg, [&] {
+      dlg.FocusItem(D::kIdClose);
+      EXPECT_EQ(ui::driver::TabRound(dlg), (std::vector<int>{D::kIdClose}));
+      space(dlg);
+    });
+    EXPECT_EQ(result, ui::kIdCancel);
+  }
+}
+
 }  // namespace

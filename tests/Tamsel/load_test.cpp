@@ -233,6 +233,11 @@ TEST_F(LoadTest, ModeFourLoadsTheNamedEstimate) {
   EXPECT_TRUE(page.Upload().IsVisible());
   EXPECT_EQ(page.Upload().ItemText(477), "1,1,2,0");
   EXPECT_EQ(page.Boxes(), std::vector<std::string>{});
+  // Its two display fields are all Tab reaches; Esc and Enter there send the page nothing.
+  page.Upload().FocusItem(247);
+  EXPECT_EQ(ui::driver::TabRound(page.Upload()), (std::vector<int>{1004, 247}));
+  for (int vk : {ui::vk::kEscape, ui::vk::kReturn}) EXPECT_TRUE(ui::driver::PressKey(page.Upload(), vk));
+  EXPECT_EQ(page.events.size(), 2u);
 }
 
 TEST_F(LoadTest, ModeFourFailuresSendZeroWithTheHostsValues) {
@@ -307,6 +312,35 @@ TEST_F(LoadTest, ModeFourAsksNothingOfTheList) {
   page.FirstPaint();
   EXPECT_EQ(page.Boxes(), std::vector<std::string>{});
   EXPECT_EQ(Fields(page.Regists().at(0))[22], "1");
+}
+
+// One choice or one cancel ends the dialog's use: whatever keys follow, the page hears nothing more.
+TEST_F(LoadTest, OneChoiceOrOneCancelThenNothing) {
+  struct Case {
+    const char* name;
+    std::vector<int> keys;  // from the folder box
+    std::string flag;
+  } cases[] = {
+      {"a choice by keys", {ui::vk::kTab, ui::vk::kDown, ui::vk::kTab, ui::vk::kSpace}, "1"},
+      {"a cancel by Esc", {ui::vk::kEscape}, "0"},
+      {"a cancel by Tab and Space", {ui::vk::kTab, ui::vk::kTab, ui::vk::kSpace}, "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TamselPage page(Params{{"Vek2Folder", data}});
+    D& d = page.Select();
+    d.FocusItem(247);
+    std::string error;
+    for (int vk : c.keys) ASSERT_TRUE(ui::driver::PressKey(d, vk, false, &error)) << error;
+    ASSERT_EQ(page.Regists().size(), 1u);
+    EXPECT_EQ(page.Regists()[0].back(), c.flag.back());
+    for (int vk : {ui::vk::kEscape, ui::vk::kReturn, ui::vk::kSpace, ui::vk::kTab, ui::vk::kEscape, ui::vk::kSpace,
+                   ui::vk::kTab, ui::vk::kReturn}) {
+      ASSERT_TRUE(ui::driver::PressKey(d, vk, false, &error)) << error;
+    }
+    for (int id : {D::kIdLoad, D::kIdCancel}) EXPECT_FALSE(ui::driver::Click(d, id)) << id;
+    EXPECT_EQ(page.Regists().size(), 1u);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/ui/driver.h"
 #include "qt_probe.h"
 #include "tamsel_host.h"
@@ -291,7 +293,8 @@ TEST_F(VekSelectDialogTest, KeysMoveTheChoice) {
 }
 
 // The template's list holds a page's ten rows whole, without scrolling either way, at both resolutions, and
-// every page shows from its first row; the page statics hold four digits beside each other.
+// every page shows from its first row; the numbers are whole: a count of five digits, and page statics of four
+// digits beside each other with a little room between their texts ("1000 / 1000 ページ", not "1000ページ").
 TEST_F(VekSelectDialogTest, APageIsSeenWhole) {
   MakeFiles(data, 25);
   for (int dpi : {96, 120}) {
@@ -309,6 +312,8 @@ TEST_F(VekSelectDialogTest, APageIsSeenWhole) {
       EXPECT_FALSE(view.scrollsVertically);
       EXPECT_FALSE(view.scrollsHorizontally);
     }
+    d.SetItemText(D::kIdFileCount, "10000");
+    EXPECT_TRUE(ui_probe::TextFits(d, D::kIdFileCount));
     for (const auto& row : {std::vector<int>{D::kIdPrevTop, D::kIdPageTop, 461, D::kIdPagesTop, 462, D::kIdNextTop},
                             std::vector<int>{D::kIdPrevBottom, D::kIdPageBottom, 467, D::kIdPagesBottom, 468,
                                              D::kIdNextBottom}}) {
@@ -316,8 +321,11 @@ TEST_F(VekSelectDialogTest, APageIsSeenWhole) {
       d.SetItemText(row[3], "1000");
       for (std::size_t i = 0; i < row.size(); ++i) {
         EXPECT_TRUE(ui_probe::TextFits(d, row[i])) << row[i];
-        if (i > 0) {
-          EXPECT_LE(d.ItemRect(row[i - 1]).right, d.ItemRect(row[i]).left) << row[i];
+        if (i == 0) continue;
+        EXPECT_LE(d.ItemRect(row[i - 1]).right, d.ItemRect(row[i]).left) << row[i];
+        // The statics' texts, between the buttons, stand apart.
+        if (i > 1 && i < row.size() - 1) {
+          EXPECT_GE(ui_probe::TextSpan(d, row[i]).left - ui_probe::TextSpan(d, row[i - 1]).right, 4) << row[i];
         }
       }
     }
@@ -521,6 +529,46 @@ TEST_F(VekSelectDialogTest, TheHeaderLibraryMissingOrIncomplete) {
     for (int id : {D::kIdCancel, D::kIdBrowse}) EXPECT_TRUE(page.Select().IsItemEnabled(id)) << id;
     EXPECT_EQ(page.Boxes().size(), 1u);
   }
+}
+
+// Tab goes round the dialog in the resource's order, from the folder box on: the list, "読込", "キャンセル",
+// "参照" and the paging buttons, each when it can be pressed.
+TEST_F(VekSelectDialogTest, TabOrder) {
+  MakeFiles(data, 25);
+  TamselPage page(Params{{"Vek2Folder", data}});
+  D& d = page.Select();
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    std::vector<int> order;
+  } cases[] = {
+      {"no row chosen", [] {}, {D::kIdList, D::kIdCancel, D::kIdBrowse, D::kIdNextTop, D::kIdNextBottom, D::kIdFolder}},
+      {"a row chosen", [&] { SelectRow(d, 2); },
+       {D::kIdList, D::kIdLoad, D::kIdCancel, D::kIdBrowse, D::kIdNextTop, D::kIdNextBottom, D::kIdFolder}},
+      {"page 2 and a row chosen",
+       [&] {
+         Click(d, D::kIdNextTop);
+         SelectRow(d, 0);
+       },
+       {D::kIdList, D::kIdLoad, D::kIdCancel, D::kIdBrowse, D::kIdPrevTop, D::kIdNextTop, D::kIdPrevBottom,
+        D::kIdNextBottom, D::kIdFolder}},
+      {"after a cancel", [&] { Click(d, D::kIdCancel); },
+       {D::kIdList, D::kIdPrevTop, D::kIdNextTop, D::kIdPrevBottom, D::kIdNextBottom, D::kIdFolder}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.act();
+    const int row = d.ListNextRow(D::kIdList, -1, ui::kRowSelected);
+    d.FocusItem(D::kIdFolder);
+    EXPECT_EQ(ui::driver::TabRound(d), c.order);
+    d.FocusItem(D::kIdFolder);
+    std::vector<int> back(c.order.rbegin() + 1, c.order.rend());
+    back.push_back(D::kIdFolder);
+    EXPECT_EQ(ui::driver::TabRound(d, true), back);
+    // Tab changes no choice.
+    EXPECT_EQ(d.ListNextRow(D::kIdList, -1, ui::kRowSelected), row);
+  }
+  EXPECT_EQ(page.Regists().size(), 1u);
 }
 
 }  // namespace

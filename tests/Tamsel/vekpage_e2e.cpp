@@ -382,4 +382,89 @@ TEST_F(VekpageTamselTest, TheExtractFolderIsNoDataFolder) {
   EXPECT_TRUE(platform::IsFile(ExtractFolder() + "/r01.vek"));
 }
 
+// How many OnCallRegist lines the page received.
+int RegistCount(const VekpageRun& run) {
+  int n = 0;
+  for (const std::string& line : run.lines) n += line.find("\"event\":\"OnCallRegist\"") != std::string::npos;
+  return n;
+}
+
+// Keys only, as a person without a mouse: Tab from the list reaches "読込" and what it loads is the row the
+// list highlights; Home and End reach the first and the last row of the page. Page 1 holds r25 to r16.
+TEST_F(VekpageTamselTest, TheKeyboardAloneChoosesAnEstimate) {
+  const std::string tab = "key Tamsel1 9\n", space = "key Tamsel1 32\n", enter = "key Tamsel1 13\n";
+  const std::string down = "key Tamsel1 40\n", home = "key Tamsel1 36\n", end = "key Tamsel1 35\n";
+  const std::string toList = tab + tab;  // the folder, then the list
+  const struct {
+    const char* name;
+    std::string keys;
+    std::string loaded;
+  } cases[] = {
+      {"two rows down, Tab, Space", toList + down + down + tab + "shot Tamsel1 tamsel-keys-load\n" + space, "r24.vek"},
+      {"End, Tab, Enter", toList + end + tab + enter, "r16.vek"},
+      {"End, Home, Tab, Space", toList + end + home + tab + space, "r25.vek"},
+      {"Shift+Tab back from 読込 to the list and Home", toList + down + down + tab + "key Tamsel1 9 shift\n" + home +
+                                                          tab + space,
+       "r25.vek"},
+      {"Tab round the whole dialog keeps the row", toList + down + down + down + tab + tab + tab + tab + tab + tab +
+                                                      tab + tab + space,
+       "r23.vek"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VekpageRun run = Run(Page({{"Vek2Folder", Data()}}),
+                         "wait Tamsel1 OnStatusChanged 1\n" + c.keys + "wait Tamsel1 OnCallRegist\nquit\n");
+    ASSERT_EQ(run.exitCode, 0) << Said(run);
+    std::vector<std::string> f = RegistFields(run);
+    ASSERT_EQ(f.size(), 23u);
+    EXPECT_EQ(f[21], Data() + "/" + c.loaded);
+    EXPECT_EQ(f[22], "1");
+  }
+}
+
+// One choice or one cancel ends the dialog's use: Esc, Enter and Space after it send the page nothing more.
+TEST_F(VekpageTamselTest, NothingFollowsAChoiceOrACancel) {
+  const std::string tab = "key Tamsel1 9\n", esc = "key Tamsel1 27\n";
+  const std::string after = esc + esc + "key Tamsel1 13\nkey Tamsel1 32\n" + esc + "pause 100\n";
+  const struct {
+    const char* name;
+    std::string keys;
+    std::string flag;
+  } cases[] = {
+      {"a choice by keys", tab + tab + "key Tamsel1 40\n" + tab + "key Tamsel1 32\n", "1"},
+      {"Esc cancels", tab + esc, "0"},
+      {"キャンセル by Tab and Space", tab + tab + tab + "key Tamsel1 32\n", "0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VekpageRun run = Run(Page({{"Vek2Folder", Data()}}), "wait Tamsel1 OnStatusChanged 1\n" + c.keys +
+                                                             "wait Tamsel1 OnCallRegist\n" + after + "quit\n");
+    ASSERT_EQ(run.exitCode, 0) << Said(run);
+    EXPECT_EQ(RegistCount(run), 1) << Said(run);
+    std::vector<std::string> f = RegistFields(run);
+    ASSERT_EQ(f.size(), 23u);
+    EXPECT_EQ(f[22], c.flag);
+  }
+}
+
+// 10000 estimates make 1000 pages: the count and the page numbers are seen whole at either resolution (the
+// pictures are looked at).
+TEST_F(VekpageTamselTest, TenThousandEstimatesAndAThousandPages) {
+  const std::string many = folder / "many";
+  platform::MakeFolders(many);
+  for (int i = 0; i < 10000; ++i) testing_support::WriteRaw(many + "/m" + std::to_string(10000 + i) + ".vek", "x");
+  for (const char* dpi : {"96", "120"}) {
+    SCOPED_TRACE(dpi);
+    const std::string name = std::string("tamsel-10000-") + dpi;
+    std::string script = "wait Tamsel1 OnStatusChanged 1\nshot Tamsel1 " + name + "\n";
+    for (int i = 0; i < 999; ++i) script += "click Tamsel1 1001\n";
+    script += "shot Tamsel1 " + name + "-page1000\nquit\n";
+    VekpageRun run = Run(Page({{"Vek2Folder", many}, {"MaxViewFileNum", "10000"}}), script, {"--dpi", dpi});
+    ASSERT_EQ(run.exitCode, 0) << Said(run);
+    for (const char* suffix : {"", "-page1000"}) {
+      EXPECT_GT(testing_support::ReadRaw(shots + "/" + name + suffix + ".png").size(), 1000u) << suffix;
+    }
+  }
+}
+
 }  // namespace

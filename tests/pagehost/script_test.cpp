@@ -46,6 +46,7 @@ void ExpectSame(const Command& a, const Command& b) {
   EXPECT_EQ(a.control, b.control);
   EXPECT_EQ(a.number, b.number);
   EXPECT_EQ(a.ctrl, b.ctrl);
+  EXPECT_EQ(a.shift, b.shift);
   EXPECT_EQ(Show(a.text), Show(b.text));
   EXPECT_EQ(a.hasText, b.hasText);
   EXPECT_EQ(a.name, b.name);
@@ -75,6 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParsedCase{"Select", "select Q 431 3", With(Make(CommandKind::Select, "Q"), [](Command& c) { c.control = 431; c.number = 3; })},
         ParsedCase{"Key", "key Q 37", With(Make(CommandKind::Key, "Q"), [](Command& c) { c.number = 37; })},
         ParsedCase{"KeyWithCtrl", "key Q 67 CTRL", With(Make(CommandKind::Key, "Q"), [](Command& c) { c.number = 67; c.ctrl = true; })},
+        ParsedCase{"ShiftTab", "key Q 9 shift", With(Make(CommandKind::Key, "Q"), [](Command& c) { c.number = 9; c.shift = true; })},
+        ParsedCase{"KeyWithBoth", "key Q 9 shift ctrl", With(Make(CommandKind::Key, "Q"), [](Command& c) { c.number = 9; c.ctrl = c.shift = true; })},
         ParsedCase{"DropPathsByTab", Utf8("drop Q /a b.jpg\t/画像/c.jpg\t\t"),
                    With(Make(CommandKind::Drop, "Q"), [](Command& c) { c.paths = {"/a b.jpg", "/画像/c.jpg"}; })},
         ParsedCase{"AnswerAnyCase", "answer cancel", With(Make(CommandKind::Answer), [](Command& c) { c.answer = BoxAnswer::Cancel; })},
@@ -130,8 +133,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"NegativeControl", "click Q -1", "line 1: CONTROL \"-1\" is no number from 0 to 2147483647 (click OBJECT CONTROL)"},
         RefusedCase{"TooMuch", "click Q 1 2", "line 1: \"2\" is too much (click OBJECT CONTROL)"},
         RefusedCase{"CheckTwo", "check Q 5 2", "line 1: the state \"2\" is no number from 0 to 1 (check OBJECT CONTROL 0|1)"},
-        RefusedCase{"KeyTooLarge", "key Q 256", "line 1: VK \"256\" is no number from 0 to 255 (key OBJECT VK [ctrl])"},
-        RefusedCase{"KeyNotCtrl", "key Q 67 shift", "line 1: \"shift\" is not ctrl (key OBJECT VK [ctrl])"},
+        RefusedCase{"KeyTooLarge", "key Q 256", "line 1: VK \"256\" is no number from 0 to 255 (key OBJECT VK [ctrl] [shift])"},
+        RefusedCase{"KeyNotCtrl", "key Q 67 alt", "line 1: \"alt\" is not ctrl or shift (key OBJECT VK [ctrl] [shift])"},
+        RefusedCase{"KeyCtrlTwice", "key Q 67 ctrl CTRL", "line 1: \"CTRL\" is given twice (key OBJECT VK [ctrl] [shift])"},
         RefusedCase{"DropNothing", "drop Q \t", "line 1: no PATH (drop OBJECT PATH...)"},
         RefusedCase{"AnswerUnknown", "answer Maybe", "line 1: \"Maybe\" is no answer (answer OK|Cancel|Yes|No)"},
         RefusedCase{"FileNothing", "file", "line 1: no PATH (file PATH|cancel)"},

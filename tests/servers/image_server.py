@@ -44,6 +44,9 @@ default euc-jp), "charset_in" (header, meta, both, none; default header), "conte
   hang      seconds (default: for ever)              no answer at all
   stall     data_b64, stall_after (bytes)            the start of a reply, then nothing more
   trickle   data_b64, every (seconds)                the reply a byte at a time, each after a pause
+  generate  size, head (text), fill (text, default "x"), content_type (default text/html), disposition,
+            length (default true: a Content-Length header)   a reply of size bytes made as it is sent:
+                                                     head, then fill repeated (for replies too large to hold)
 """
 
 import argparse
@@ -306,6 +309,26 @@ def answer(step, fields):
         response = Response(stream(), status=status, content_type=step.get("content_type",
                                                                              "application/octet-stream"))
         response.headers["Content-Length"] = str(len(data))
+        return finish(response, step)
+    if kind == "generate":
+        size = int(step.get("size", 0))
+        head = step.get("head", "").encode("latin-1")[:size]
+        fill = step.get("fill", "x").encode("latin-1") or b"x"
+        block = fill * max(1, (1 << 16) // len(fill))
+
+        def stream():
+            yield head
+            left = size - len(head)
+            while left > 0 and not stopping.is_set():
+                piece = block[:left]
+                left -= len(piece)
+                yield piece
+
+        response = Response(stream(), status=status, content_type=step.get("content_type", "text/html"))
+        if step.get("length", True):
+            response.headers["Content-Length"] = str(size)
+        if "disposition" in step:
+            response.headers["Content-Disposition"] = step["disposition"]
         return finish(response, step)
     return Response(b"unknown step kind", status=500)
 

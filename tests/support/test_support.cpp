@@ -91,7 +91,7 @@ bool MakeVek(const std::string& json, const std::string& outPath, const std::str
 
 std::string SourceDir() {
   const char* s = std::getenv("VEK_SOURCE_DIR");
-  return s ? s : ".";
+  return s && *s ? s : VEK_BUILT_SOURCE_DIR;
 }
 
 std::string ShotsFolder(std::string_view suite) {

@@ -88,7 +88,8 @@ bool FreeToLock(const std::string& cp932Path, bool exclusive = true);
 // The id of a process that has ended (a child made and reaped for the purpose), for names of a gone owner.
 int DeadProcessId();
 
-// Folders of the build: the source tree ($VEK_SOURCE_DIR) and the build tree ($VEK_BINARY_DIR).
+// Folders of the build: the source tree ($VEK_SOURCE_DIR, else the tree the tests were built from) and the build
+// tree ($VEK_BINARY_DIR, else the current folder).
 std::string SourceDir();
 std::string BinaryDir();
 // The folder for the pictures a suite saves for people to look at: shots/<suite> in the build tree, made when

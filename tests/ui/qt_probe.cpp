@@ -1,6 +1,9 @@
 #include "qt_probe.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QScrollBar>
@@ -12,6 +15,7 @@
 #include <set>
 
 #include "internal.h"
+#include "keys.h"
 #include "qt_text.h"
 
 namespace ui_probe {
@@ -92,6 +96,17 @@ bool TextFits(platform::ui::Dialog& dialog, int id) {
   return wrapped.height() == laidOut(1 << 20).height() && wrapped.width() <= w->width();
 }
 
+Span TextSpan(platform::ui::Dialog& dialog, int id) {
+  const platform::ui::detail::ControlRecord* r = platform::ui::detail::WindowAccess::Impl(dialog).Find(id);
+  if (!r) return {};
+  QWidget* w = r->widget;
+  const int width = QFontMetrics(w->font()).horizontalAdvance(platform::ui::detail::ToQt(dialog.ItemText(id)));
+  int left = w->x();
+  if (r->style & platform::ui::kAlignRight) left = w->x() + w->width() - width;
+  if (r->style & platform::ui::kAlignCenter) left = w->x() + (w->width() - width) / 2;
+  return {left, left + width};
+}
+
 bool HasFocus(platform::ui::Dialog& dialog, int id) {
   QWidget* w = platform::ui::detail::ItemWidget(dialog, id);
   return w && QApplication::focusWidget() == w;
@@ -100,6 +115,63 @@ bool HasFocus(platform::ui::Dialog& dialog, int id) {
 bool IsTopLevel(platform::ui::Window& window) {
   QWidget* w = platform::ui::detail::WidgetOf(window);
   return w && w->isWindow();
+}
+
+namespace {
+
+// The window system activates a dialog that a program shows; the offscreen platform leaves that to us.
+QWidget* FocusInModal() {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (!modal) return nullptr;
+  if (QApplication::activeWindow() != modal) {
+    modal->activateWindow();
+    QApplication::setActiveWindow(modal);
+  }
+  QWidget* focus = QApplication::focusWidget();
+  return focus && modal->isAncestorOf(focus) ? focus : modal;
+}
+
+std::string NameOf(const QWidget* w) {
+  if (!w->objectName().isEmpty()) return w->objectName().toStdString();
+  if (auto* button = qobject_cast<const QAbstractButton*>(w)) return platform::ui::detail::FromQt(button->text());
+  return w->metaObject()->className();
+}
+
+void SendKey(QWidget* target, int key) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+  QApplication::sendEvent(target, &release);
+}
+
+}  // namespace
+
+std::vector<std::string> ModalTabOrder() {
+  std::vector<std::string> names;
+  QWidget* first = FocusInModal();
+  if (!first) return names;
+  QWidget* at = first;
+  for (int i = 0; i < 64; ++i) {
+    names.push_back(NameOf(at));
+    SendKey(at, Qt::Key_Tab);
+    at = FocusInModal();
+    if (!at || at == first) break;
+  }
+  return names;
+}
+
+bool PressKeyInModal(int vk) {
+  QWidget* at = FocusInModal();
+  if (!at) return false;
+  SendKey(at, platform::ui::detail::QtKeyOf(vk));
+  return true;
+}
+
+bool EndModal() {
+  auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+  if (!dialog) return false;
+  dialog->done(QDialog::Rejected);
+  return true;
 }
 
 }  // namespace ui_probe

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/ui/dialog.h"
 
@@ -35,9 +36,25 @@ struct ListView {
 ListView ListInView(platform::ui::Dialog& dialog, int id);
 // The control's text, drawn in its font on one line, fits inside its width.
 bool TextFits(platform::ui::Dialog& dialog, int id);
+// Where a static's text is drawn on its line: the pixels from its first to its last, in the dialog's client
+// coordinates (its alignment kept); empty for an id without a control.
+struct Span {
+  int left = 0;
+  int right = 0;
+};
+Span TextSpan(platform::ui::Dialog& dialog, int id);
 // The control holds the application's keyboard focus.
 bool HasFocus(platform::ui::Dialog& dialog, int id);
 // The window is a top-level window of its own (a modal dialog is).
 bool IsTopLevel(platform::ui::Window& window);
+
+// Qt's own modal dialog in front (a message box, the folder picker): what Tab reaches in it, from the control
+// with the focus on, round to it again; each by its object name, else a button's caption (CP932), else its
+// class. Empty when no such dialog stands.
+std::vector<std::string> ModalTabOrder();
+// Presses a virtual key at the focus of that dialog; false when none stands.
+bool PressKeyInModal(int vk);
+// Ends that dialog as rejected, whatever it takes (for a test that must not hang); false when none stands.
+bool EndModal();
 
 }  // namespace ui_probe

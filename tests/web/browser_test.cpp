@@ -6,6 +6,7 @@
 #include <string>
 
 #include "image_server.h"
+#include "platform/files.h"
 #include "platform/web/http_get.h"
 #include "test_support.h"
 #include "web_test_support.h"
@@ -258,7 +259,8 @@ TEST_F(BrowserTest, AttachmentIsOfferedAndCompletesNoDocument) {
   EXPECT_EQ(rec.Order(), "P D");
   ASSERT_EQ(rec.offers.size(), 1u);
   EXPECT_EQ(rec.offers[0].fileName, "estimate.vek");
-  EXPECT_EQ(rec.offers[0].data, std::string("VEK3\x00\x01\x02\x03", 8));
+  EXPECT_EQ(rec.offeredBytes[0], std::string("VEK3\x00\x01\x02\x03", 8));
+  EXPECT_EQ(rec.offers[0].size, 8);
   EXPECT_EQ(rec.offers[0].contentType, "application/octet-stream");
   EXPECT_EQ(rec.offers[0].url, server.Url("/download"));
   EXPECT_EQ(Inner(), "");  // the page shown before stays
@@ -362,6 +364,86 @@ TEST_F(BrowserTest, LargeUploadReportsProgress) {
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].bodySize, static_cast<std::int64_t>(body.size()));
   EXPECT_EQ(requests[0].multipartError, "");
+}
+
+// A reply page longer than may be read shows the browser's own page, which holds no marker of the server's (so
+// the beginning "SENDOK" of the long page is not taken for an answer); with its length told or not. A page of
+// exactly the limit is read.
+TEST_F(BrowserTest, AReplyPageTooLongIsNotReadNorParsed) {
+  const std::string limit = std::to_string(platform::web::kReplyPageLimit);
+  const std::string past = std::to_string(platform::web::kReplyPageLimit + 1);
+  struct Case {
+    const char* name;
+    std::string size;
+    bool announced;
+    bool read;
+  } cases[] = {
+      {"at the limit", limit, true, true},
+      {"one byte past, told", past, true, false},
+      {"one byte past, not told", past, false, false},
+      {"64 MiB, not told", std::to_string(64 << 20), false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rec.events.clear();
+    ASSERT_TRUE(server.Step("/upload", R"("kind": "generate", "head": "SENDOK<input type=hidden name=CGI_ID value=C9>",
+                                          "fill": "0123456789", "size": )" + c.size +
+                                           R"(, "length": )" + (c.announced ? "true" : "false")));
+    Post("/upload");
+    ASSERT_TRUE(WaitFor(Event::Complete));
+    EXPECT_EQ(rec.Order(), "P C");
+    const std::string inner = Inner();
+    EXPECT_EQ(inner.rfind("SENDOK", 0) == 0, c.read) << inner.substr(0, 80);
+    EXPECT_EQ(browser->GetDocument()->Item("CGI_ID") != nullptr, c.read);
+  }
+}
+
+// An error page too long to be read is still told by its status.
+TEST_F(BrowserTest, AnErrorPageTooLongIsToldByItsStatus) {
+  ASSERT_TRUE(server.Step("/upload", R"("kind": "generate", "status": 500, "length": false, "size": )" +
+                                         std::to_string(3 * platform::web::kReplyPageLimit)));
+  Post("/upload");
+  ASSERT_TRUE(WaitFor(Event::Complete));
+  EXPECT_EQ(rec.Order(), "P E C");
+  EXPECT_EQ(rec.events[rec.events.size() - 2].value, 500);
+}
+
+// A file past the download limit is refused, told or not told its length; one of the limit is offered.
+TEST_F(BrowserTest, AFileLongerThanTheDownloadLimitIsRefused) {
+  browser->SetDownloadLimit(100000);
+  struct Case {
+    const char* name;
+    int size;
+    bool announced;
+    const char* order;
+  } cases[] = {
+      {"at the limit", 100000, true, "P D"},
+      {"past, told", 100001, true, "P R"},
+      {"past, not told", 100001, false, "P R"},
+      {"far past, not told", 32 << 20, false, "P R"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rec.events.clear();
+    rec.offers.clear();
+    rec.offeredBytes.clear();
+    ASSERT_TRUE(server.Step("/download", std::string(R"("kind": "generate", "content_type": "application/octet-stream",
+                                          "disposition": "attachment; filename=\"big.vek\"", "size": )") +
+                                             std::to_string(c.size) + R"(, "length": )" +
+                                             (c.announced ? "true" : "false")));
+    Post("/download", "CGI_ID=C&I01=big.vek", "Content-Type: text/html;\r\n");
+    ASSERT_TRUE(RunLoopUntil([&] { return rec.Count(Event::Download) + rec.Count(Event::Refused) > 0; }, 10000));
+    RunLoopFor(100);
+    EXPECT_EQ(rec.Order(), c.order);
+    ASSERT_EQ(rec.offers.size(), 1u);
+    EXPECT_EQ(rec.offers[0].fileName, "big.vek");
+    if (std::string(c.order) == "P D") {
+      EXPECT_EQ(rec.offeredBytes[0], std::string(100000, 'x'));
+      EXPECT_FALSE(platform::Exists(rec.offers[0].file)) << "the temporary file goes after the offer";
+    } else {
+      EXPECT_EQ(rec.offers[0].file, "");
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "fake_browser.h"
 
+#include "platform/env.h"
+#include "platform/files.h"
+
 namespace platform::web {
 
 void FakeBrowser::Navigate2(const std::string& url, std::int32_t flags, const std::string& targetFrame,
@@ -23,8 +26,16 @@ bool FakeBrowser::DeliverNavigateError(const std::string& url, std::int32_t stat
   return cancel;
 }
 
-void FakeBrowser::DeliverDownloadOffer(const DownloadOffer& offer) {
+void FakeBrowser::DeliverDownloadOffer(DownloadOffer offer, std::string_view bytes) {
+  std::unique_ptr<TemporaryFile> file = TemporaryFile::Create(CurrentEnvironment().TempFolder(), "vekfake-");
+  if (!file || !file->file().Write(bytes.data(), bytes.size())) return;
+  offer.file = file->path();
+  offer.size = static_cast<std::int64_t>(bytes.size());
   if (downloads_) downloads_->OfferDownload(offer);
+}
+
+void FakeBrowser::DeliverDownloadRefused(const DownloadOffer& offer) {
+  if (downloads_) downloads_->DownloadRefused(offer);
 }
 
 }  // namespace platform::web

@@ -36,7 +36,11 @@ class FakeBrowser : public Browser {
                                std::string_view contentType = "text/html; charset=Shift_JIS");
   // NavigateError; gives what the sink set in cancel.
   bool DeliverNavigateError(const std::string& url, std::int32_t status, const std::string& frame = {});
-  void DeliverDownloadOffer(const DownloadOffer& offer);
+  // OfferDownload of a file that holds bytes (offer.file and offer.size are set here); the file goes after.
+  void DeliverDownloadOffer(DownloadOffer offer, std::string_view bytes);
+  void DeliverDownloadRefused(const DownloadOffer& offer);
+  // What SetDownloadLimit set.
+  std::int64_t downloadLimit() const { return downloadLimit_; }
 
  private:
   std::vector<Navigation> navigations_;

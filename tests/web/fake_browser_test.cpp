@@ -36,7 +36,11 @@ TEST(FakeBrowser, DeliversWhatTheTestPlays) {
   browser.DeliverProgressChange(50);
   browser.DeliverDocumentComplete("<body>SENDOK<input type=hidden name=CGI_ID value=X1></body>", "http://s/");
   EXPECT_TRUE(browser.DeliverNavigateError("http://s/", 404));
-  browser.DeliverDownloadOffer({"http://s/f", "f.vek", "application/octet-stream", "data"});
+  platform::web::DownloadOffer offer;
+  offer.url = "http://s/f";
+  offer.fileName = "f.vek";
+  offer.contentType = "application/octet-stream";
+  browser.DeliverDownloadOffer(offer, "data");
 
   EXPECT_EQ(rec.Order(), "P C E D");
   EXPECT_EQ(rec.events[0].value, 50);

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "image_server.h"
+#include "platform/clock.h"
 #include "test_support.h"
 #include "web_test_support.h"
 
@@ -123,11 +124,12 @@ TEST_F(HttpGetTest, ReplyThatStallsHalfWayFailsAfterWhatCame) {
   std::int32_t error = 0;
   auto file = session.OpenUrl(server.Url("/files/stall"), &error);
   ASSERT_NE(file, nullptr);
-  EXPECT_EQ(error, platform::web::kInetConnectionTimeout);
+  EXPECT_EQ(error, 0) << "the reply came; its body is what stalls";
   EXPECT_EQ(file->StatusCode(), 200);
   std::string body;
   EXPECT_EQ(ReadAll(*file, body), (std::vector<std::int64_t>{1024, 476, -1}));
   EXPECT_EQ(body, bytes.substr(0, 1500));
+  EXPECT_EQ(file->Error(), platform::web::kInetConnectionTimeout);
 }
 
 // Slower than a byte a second, but never silent for the stall limit: the transfer goes on to its end.
@@ -165,6 +167,51 @@ TEST_F(HttpGetTest, OneSessionServesSeveralFiles) {
     ReadAll(*file, body);
     EXPECT_EQ(body, Pattern(i * 1000));
   }
+}
+
+// A body far larger than what the reader holds at a time comes whole, through the reader's small reads.
+TEST_F(HttpGetTest, ALargeBodyIsReadAsItArrives) {
+  constexpr std::int64_t kSize = 48 << 20;
+  ASSERT_TRUE(server.Step("/files/large", R"("kind": "generate", "size": 50331648, "head": "HEAD", "fill": "0123456789",
+                                           "content_type": "application/octet-stream", "length": false)"));
+  auto file = session.OpenUrl(server.Url("/files/large"));
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->StatusCode(), 200);
+  EXPECT_EQ(file->AnnouncedLength(), -1);
+  std::int64_t total = 0;
+  std::string head;
+  char block[4096];
+  for (std::int64_t n; (n = file->Read(block, sizeof block)) > 0;) {
+    if (head.size() < 14) head.append(block, static_cast<std::size_t>(std::min<std::int64_t>(n, 14)));
+    total += n;
+  }
+  EXPECT_EQ(total, kSize);
+  EXPECT_EQ(head.substr(0, 14), "HEAD0123456789");
+  EXPECT_EQ(file->Error(), 0);
+}
+
+// The session's whole time counts over all its GETs: a reply that trickles without ever stalling is cut when it
+// runs out, and a GET after that fails at once, as timed out.
+TEST_F(HttpGetTest, TheSessionsWholeTimeEndsAReplyThatTrickles) {
+  ASSERT_TRUE(server.Step("/files/slow", R"("kind": "trickle", "every": 0.1, "data_b64": ")" +
+                                             testing_support::Base64(std::string(200, 'x')) + "\""));
+  ASSERT_TRUE(server.AddFile("/files/after", "after"));
+  HttpSession bounded{{2000, 1000, 1500}};
+  const std::uint64_t start = platform::TickMilliseconds();
+  auto file = bounded.OpenUrl(server.Url("/files/slow"));
+  ASSERT_NE(file, nullptr);
+  std::string body;
+  const std::vector<std::int64_t> reads = ReadAll(*file, body);
+  const std::uint64_t took = platform::TickMilliseconds() - start;
+  EXPECT_EQ(reads.back(), -1);
+  EXPECT_EQ(file->Error(), platform::web::kInetConnectionTimeout);
+  EXPECT_GE(took, 1400u);
+  EXPECT_LT(took, 4000u);
+  EXPECT_LT(body.size(), 200u);
+  file.reset();
+  std::int32_t error = 0;
+  EXPECT_EQ(bounded.OpenUrl(server.Url("/files/after"), &error), nullptr);
+  EXPECT_EQ(error, platform::web::kInetConnectionTimeout);
 }
 
 }  // namespace

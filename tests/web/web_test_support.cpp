@@ -4,6 +4,8 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 
+#include "platform/files.h"
+
 namespace web_test {
 
 bool RunLoopUntil(const std::function<bool()>& done, int timeoutMs) {
@@ -38,7 +40,17 @@ void Recorder::NavigateError(const std::string& url, const std::string&, std::in
 
 void Recorder::OfferDownload(const platform::web::DownloadOffer& offer) {
   offers.push_back(offer);
+  std::string bytes;
+  platform::ReadFile(offer.file, bytes);
+  offeredBytes.push_back(std::move(bytes));
   events.push_back({Event::Download, 0, 0, offer.url});
+  if (then) then(events.back());
+}
+
+void Recorder::DownloadRefused(const platform::web::DownloadOffer& offer) {
+  offers.push_back(offer);
+  offeredBytes.emplace_back();
+  events.push_back({Event::Refused, 0, 0, offer.url});
   if (then) then(events.back());
 }
 
@@ -49,7 +61,7 @@ int Recorder::Count(Event::Kind kind) const {
 }
 
 std::string Recorder::Order() const {
-  static const char kLetters[] = "PECD";
+  static const char kLetters[] = "PECDR";
   std::string out;
   for (const Event& e : events) {
     char c = kLetters[e.kind];

@@ -19,7 +19,7 @@ void RunLoopFor(int ms);
 using testing_support::ClosedPort;
 
 struct Event {
-  enum Kind { Progress, Error, Complete, Download } kind;
+  enum Kind { Progress, Error, Complete, Download, Refused } kind;
   std::int32_t value = 0, max = 0;
   std::string url;
 };
@@ -27,7 +27,8 @@ struct Event {
 class Recorder : public platform::web::BrowserEvents, public platform::web::DownloadHandler {
  public:
   std::vector<Event> events;
-  std::vector<platform::web::DownloadOffer> offers;
+  std::vector<platform::web::DownloadOffer> offers;  // offered and refused files
+  std::vector<std::string> offeredBytes;             // what each offered file held (empty for a refused one)
   // Called after each event is recorded (a test's handler may navigate again, or end the browser).
   std::function<void(const Event&)> then;
   bool cancelErrors = false;
@@ -36,9 +37,10 @@ class Recorder : public platform::web::BrowserEvents, public platform::web::Down
   void DocumentComplete(const std::string& url) override;
   void NavigateError(const std::string& url, const std::string& frame, std::int32_t status, bool& cancel) override;
   void OfferDownload(const platform::web::DownloadOffer& offer) override;
+  void DownloadRefused(const platform::web::DownloadOffer& offer) override;
 
   int Count(Event::Kind kind) const;
-  // The kinds in order with repeated progress events shown once: "P E C", "P C", "P D".
+  // The kinds in order with repeated progress events shown once: "P E C", "P C", "P D", "P R".
   std::string Order() const;
 };
 

@@ -61,7 +61,7 @@ constexpr Syntax kSyntax[] = {
     {CommandKind::Text, "text", "text OBJECT CONTROL VALUE"},
     {CommandKind::Check, "check", "check OBJECT CONTROL 0|1"},
     {CommandKind::Select, "select", "select OBJECT CONTROL INDEX"},
-    {CommandKind::Key, "key", "key OBJECT VK [ctrl]"},
+    {CommandKind::Key, "key", "key OBJECT VK [ctrl] [shift]"},
     {CommandKind::Drop, "drop", "drop OBJECT PATH..."},
     {CommandKind::Answer, "answer", "answer OK|Cancel|Yes|No"},
     {CommandKind::File, "file", "file PATH|cancel"},
@@ -121,9 +121,11 @@ class LineParser {
         return Object() && Number(c.control, INT_MAX, "CONTROL") && Number(c.number, INT_MAX, "INDEX") && End();
       case CommandKind::Key:
         if (!Object() || !Number(c.number, 255, "VK")) return false;
-        if (words_.Next(w)) {
-          if (!NoCase(w, "ctrl")) return Fail("\"" + std::string(w) + "\" is not ctrl");
-          c.ctrl = true;
+        while (words_.Next(w)) {
+          if (!NoCase(w, "ctrl") && !NoCase(w, "shift")) return Fail("\"" + std::string(w) + "\" is not ctrl or shift");
+          bool& held = NoCase(w, "ctrl") ? c.ctrl : c.shift;
+          if (held) return Fail("\"" + std::string(w) + "\" is given twice");
+          held = true;
         }
         return End();
       case CommandKind::Drop: {

@@ -3,7 +3,7 @@
 // blanks that follow the word before it; PATHs are separated by TAB characters.
 //
 //   click OBJECT CONTROL          text OBJECT CONTROL VALUE     check OBJECT CONTROL 0|1
-//   select OBJECT CONTROL INDEX   key OBJECT VK [ctrl]          drop OBJECT PATH...
+//   select OBJECT CONTROL INDEX   key OBJECT VK [ctrl] [shift]  drop OBJECT PATH...
 //   answer OK|Cancel|Yes|No       file PATH|cancel              wait OBJECT EVENT [VALUE]
 //   invoke OBJECT NAME            shot OBJECT NAME              pause MS
 //   quit
@@ -26,6 +26,7 @@ struct Command {
   int control = 0;     // click, text, check, select
   int number = 0;      // check 0 or 1, select's index, key's virtual key, pause's milliseconds
   bool ctrl = false;   // key
+  bool shift = false;  // key
   std::string text;    // text: the value (CP932); file: the path (CP932); wait: the value (UTF-8)
   bool hasText = false;  // wait with a value; file with a path (else cancel)
   std::string name;      // wait: the event; invoke: the member; shot: the picture's name

@@ -224,7 +224,7 @@ bool ScriptRunner::Execute(const Command& c) {
     case CommandKind::Key: {
       // Keys go where a person's would: into a modal dialog over the control, else into the control.
       ui::Window& target = dialog && dialog->IsModal() ? *dialog : *window;
-      return driver::PressKey(target, c.number, c.ctrl, &error) || Refused(c, error);
+      return driver::PressKey(target, c.number, driver::HeldKeys{c.ctrl, c.shift}, &error) || Refused(c, error);
     }
     case CommandKind::Drop: {
       // Dropped at the centre of what the person sees: the first window from there outwards that takes files.

@@ -28,6 +28,16 @@ Qt::Alignment Horizontal(unsigned style) {
   return Qt::AlignLeft;
 }
 
+// The dotted frame of the control that has the focus.
+void DrawFocusFrame(QPainter& p, const QWidget& w) {
+  if (!w.hasFocus()) return;
+  QPen pen(Qt::black);
+  pen.setStyle(Qt::DotLine);
+  p.setPen(pen);
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(w.rect().adjusted(1, 1, -2, -2));
+}
+
 // The system's report list makes each row one pixel higher than its font's characters, grid line included:
 // a template's list holds as many rows as it does there.
 void SetSystemRowHeight(QTableWidget* t) {
@@ -49,11 +59,68 @@ QString FromEditText(const QString& text) {
   return s;
 }
 
+bool IsTabStop(const ControlRecord& r) {
+  switch (r.kind) {
+    case ControlKind::Edit:
+    case ControlKind::Button:
+    case ControlKind::CheckBox:
+    case ControlKind::ComboBox:
+    case ControlKind::ListView:
+      return true;
+    case ControlKind::Static:
+    case ControlKind::Link:
+    case ControlKind::Picture:
+      return (r.style & kTabStop) != 0;
+    default:
+      return false;
+  }
+}
+
 Label::Label(DialogImpl* dialog, ControlRecord* record, QWidget* parent)
     : QWidget(parent), dialog_(dialog), record_(record) {
   // Clicks on a static that reports none go to the window beneath it, as on the system.
   if (record->kind != ControlKind::Link) setAttribute(Qt::WA_TransparentForMouseEvents);
   if (record->kind == ControlKind::Link) setCursor(Qt::PointingHandCursor);
+  // Reached by Tab only: a click on it leaves the focus where it was.
+  if (record->style & kTabStop) setFocusPolicy(Qt::TabFocus);
+}
+
+void Label::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
+    spacePressed_ = true;
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+// Space clicks on its release, as a push button does: a link reports the click, a picture is clicked at its
+// centre, which reaches the dialog that paints it.
+void Label::keyReleaseEvent(QKeyEvent* event) {
+  if (event->key() != Qt::Key_Space || event->isAutoRepeat()) {
+    QWidget::keyReleaseEvent(event);
+    return;
+  }
+  event->accept();
+  if (!spacePressed_ || !dialog_ || !dialog_->self) return;
+  spacePressed_ = false;
+  if (record_->kind == ControlKind::Picture) {
+    QPoint centre = mapTo(parentWidget(), rect().center());
+    WindowAccess::OnLButtonDown(*dialog_->self, centre.x(), centre.y());
+  } else {
+    dialog_->Command(record_->id, notify::kClicked);
+  }
+}
+
+void Label::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  update();
+}
+
+void Label::focusOutEvent(QFocusEvent* event) {
+  spacePressed_ = false;
+  QWidget::focusOutEvent(event);
+  update();
 }
 
 void Label::paintEvent(QPaintEvent*) {
@@ -65,6 +132,7 @@ void Label::paintEvent(QPaintEvent*) {
       p.setPen(QColor(160, 160, 160));
       p.drawRect(rect().adjusted(0, 0, -1, -1));
     }
+    DrawFocusFrame(p, *this);
     return;
   }
   ControlColors c = dialog_->ColoursOf(*record_);
@@ -82,6 +150,7 @@ void Label::paintEvent(QPaintEvent*) {
   }
   p.setPen(isEnabled() ? ToQColor(c.text.value_or(Rgb(0, 0, 0))) : QColor(109, 109, 109));
   p.drawText(rect(), flags, text);
+  DrawFocusFrame(p, *this);
 }
 
 void Label::mousePressEvent(QMouseEvent* event) {
@@ -181,6 +250,26 @@ bool ControlEvents::eventFilter(QObject* watched, QEvent* event) {
   }
 }
 
+ReportList::ReportList(ControlRecord* record, QWidget* parent) : QTableWidget(parent), record_(record) {}
+
+QModelIndex ReportList::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+  if ((action == MoveHome || action == MoveEnd) && rowCount() > 0) {
+    const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+    return model()->index(action == MoveHome ? 0 : rowCount() - 1, column);
+  }
+  return QTableWidget::moveCursor(action, modifiers);
+}
+
+void ReportList::focusInEvent(QFocusEvent* event) {
+  // The view focuses its first row when it gets the focus without one; the system's list does not, so that
+  // the first arrow key reaches the first row.
+  const bool hadCurrent = currentIndex().isValid();
+  if (record_) record_->batching = true;
+  QTableWidget::focusInEvent(event);
+  if (!hadCurrent && currentIndex().isValid()) selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+  if (record_) record_->batching = false;
+}
+
 namespace {
 
 // The system's check box takes a click anywhere in its rectangle. It and the group box fill their backgrounds
@@ -247,8 +336,10 @@ QWidget* MakeEdit(DialogImpl* d, ControlRecord* r, QWidget* parent, const QStrin
 
 QWidget* MakeList(DialogImpl* d, ControlRecord* r, QWidget* parent) {
   const unsigned s = r->style;
-  auto* t = new QTableWidget(parent);
+  auto* t = new ReportList(r, parent);
   t->setColumnCount(0);
+  // Tab leaves the list; it does not walk its cells.
+  t->setTabKeyNavigation(false);
   t->verticalHeader()->hide();
   t->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   SetSystemRowHeight(t);

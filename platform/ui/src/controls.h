@@ -3,6 +3,7 @@
 
 #include <QPlainTextEdit>
 #include <QStyledItemDelegate>
+#include <QTableWidget>
 #include <QValidator>
 #include <QWidget>
 
@@ -21,11 +22,31 @@ class Label : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   DialogImpl* dialog_;
   ControlRecord* record_;
   bool pressed_ = false;
+  bool spacePressed_ = false;
+};
+
+// The report list: its own keys as the system's list takes them. Home and End reach the first and the last
+// row, Tab leaves it, and getting the focus focuses no row.
+class ReportList : public QTableWidget {
+ public:
+  ReportList(ControlRecord* record, QWidget* parent);
+  void Detach() { record_ = nullptr; }
+
+ protected:
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+  void focusInEvent(QFocusEvent* event) override;
+
+ private:
+  ControlRecord* record_;
 };
 
 // The most bytes a person may type into a single-line edit.

@@ -162,12 +162,32 @@ void DialogImpl::ListBaseline(ControlRecord& r) {
   for (int row = 0; row < t->rowCount(); ++row) r.rowStates[static_cast<std::size_t>(row)] = RowState(t, row);
 }
 
+bool DialogImpl::TabFrom(const QWidget* focused, bool forward) {
+  const int n = static_cast<int>(controls.size());
+  if (n == 0) return false;
+  ControlRecord* from = FindWidget(focused);
+  int at = -1;
+  for (int i = 0; i < n && from; ++i) {
+    if (controls[static_cast<std::size_t>(i)] == from) at = i;
+  }
+  if (at < 0) at = forward ? -1 : n;
+  for (int step = 1; step <= n; ++step) {
+    const int i = ((forward ? at + step : at - step) % n + n) % n;
+    ControlRecord* r = controls[static_cast<std::size_t>(i)];
+    if (!IsTabStop(*r) || r->widget->isHidden() || !r->widget->isEnabled()) continue;
+    r->widget->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+  }
+  return false;
+}
+
 void DialogImpl::Release() {
   if (loop) loop->exit(0);
   ended = true;
   for (ControlRecord* r : controls) {
     QWidget* w = r->widget;
     if (auto* label = dynamic_cast<Label*>(w)) label->Detach();
+    if (auto* list = dynamic_cast<ReportList*>(w)) list->Detach();
     if (auto* table = qobject_cast<QTableWidget*>(w)) {
       if (auto* rows = dynamic_cast<RowColours*>(table->itemDelegate())) rows->Detach();
       QObject::disconnect(table->selectionModel(), nullptr, nullptr, nullptr);

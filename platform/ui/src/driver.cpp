@@ -187,24 +187,50 @@ bool DragColumn(Dialog& dialog, int id, int column, int width, std::string* erro
 }
 
 bool PressKey(Window& window, int vk, bool ctrl, std::string* error) {
+  return PressKey(window, vk, HeldKeys{ctrl, false}, error);
+}
+
+bool PressKey(Window& window, int vk, HeldKeys held, std::string* error) {
   QWidget* w = detail::WidgetOf(window);
   if (!w) return Fail(error, "the window does not stand");
   int key = detail::QtKeyOf(vk);
   if (key == Qt::Key_unknown) return Fail(error, "no key for virtual key %d", vk);
+  // Qt names Shift+Tab a key of its own.
+  if (key == Qt::Key_Tab && held.shift) key = Qt::Key_Backtab;
   QWidget* focus = QApplication::focusWidget();
   QWidget* target = focus && (focus == w || w->isAncestorOf(focus)) ? focus : (w->focusWidget() ? w->focusWidget() : w);
   QString text;
-  if (!ctrl) {
-    if (vk >= 'A' && vk <= 'Z') text = QChar(vk - 'A' + 'a');
+  if (!held.ctrl) {
+    if (vk >= 'A' && vk <= 'Z') text = QChar(held.shift ? vk : vk - 'A' + 'a');
     if ((vk >= '0' && vk <= '9') || vk == vk::kSpace) text = QChar(vk);
+    if (vk == vk::kTab && !held.shift) text = QChar('\t');
   }
-  Qt::KeyboardModifiers held = ctrl ? Qt::ControlModifier : Qt::NoModifier;
-  if (ctrl) SendKey(target, QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, {});
-  SendKey(target, QEvent::KeyPress, key, held, text);
-  SendKey(target, QEvent::KeyRelease, key, held, text);
-  if (ctrl) SendKey(target, QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier, {});
+  Qt::KeyboardModifiers mods = Qt::NoModifier;
+  if (held.ctrl) mods |= Qt::ControlModifier;
+  if (held.shift) mods |= Qt::ShiftModifier;
+  if (held.shift) SendKey(target, QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier, {});
+  if (held.ctrl) SendKey(target, QEvent::KeyPress, Qt::Key_Control, mods, {});
+  // The focus may move on the press: the release goes where the focus is then, as a person's would.
+  SendKey(target, QEvent::KeyPress, key, mods, text);
+  QWidget* now = QApplication::focusWidget();
+  if (now && (now == w || w->isAncestorOf(now))) target = now;
+  SendKey(target, QEvent::KeyRelease, key, mods, text);
+  if (held.ctrl) SendKey(target, QEvent::KeyRelease, Qt::Key_Control, held.shift ? Qt::ShiftModifier : Qt::NoModifier, {});
+  if (held.shift) SendKey(target, QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier, {});
   DispatchPendingMessages();
   return true;
+}
+
+std::vector<int> TabRound(Dialog& dialog, bool backward) {
+  std::vector<int> ids;
+  const std::size_t most = WindowAccess::Impl(dialog).controls.size() + 1;
+  for (std::size_t i = 0; i < most; ++i) {
+    if (!PressKey(dialog, vk::kTab, HeldKeys{false, backward})) break;
+    const int id = dialog.FocusedItem();
+    if (id == 0 || (!ids.empty() && id == ids.front())) break;
+    ids.push_back(id);
+  }
+  return ids;
 }
 
 bool DropFiles(Window& window, const std::vector<std::string>& paths, std::string* error) {

@@ -100,6 +100,9 @@ struct DialogImpl {
   void ApplyAllColours();
   void ListChanged(ControlRecord& record);  // reports the rows whose state changed
   void ListBaseline(ControlRecord& record);  // takes the row states as they are, reporting nothing
+  // Tab and Shift+Tab: the focus moves from the control that holds it (or from none) to the next or the
+  // previous control in template order that can take it, round the dialog. False when none can.
+  bool TabFrom(const QWidget* focused, bool forward);
   // Cuts the controls' widgets off from the dialog when its window goes (they are deleted later).
   void Release();
 };
@@ -153,6 +156,9 @@ Rect ItemPixels(int x, int y, int cx, int cy, BaseUnits base);
 
 // The window's controls' colours: the system's for a type, filled in where the handler left them empty.
 Colour DefaultBrush(CtlColorType type);
+
+// A control that Tab reaches when it is shown and enabled (controls.cpp).
+bool IsTabStop(const ControlRecord& record);
 
 // Creates a dialog's controls (controls.cpp).
 void CreateControls(Dialog& dialog, const DialogTemplate& dialogTemplate);

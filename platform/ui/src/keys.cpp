@@ -15,7 +15,7 @@ constexpr std::pair<int, int> kKeys[] = {
     {Qt::Key_PageUp, vk::kPrior},   {Qt::Key_PageDown, vk::kNext}, {Qt::Key_End, vk::kEnd},
     {Qt::Key_Home, vk::kHome},      {Qt::Key_Left, vk::kLeft},     {Qt::Key_Up, vk::kUp},
     {Qt::Key_Right, vk::kRight},    {Qt::Key_Down, vk::kDown},     {Qt::Key_Insert, vk::kInsert},
-    {Qt::Key_Delete, vk::kDelete},
+    {Qt::Key_Delete, vk::kDelete},  {Qt::Key_Backtab, vk::kTab},  // Shift+Tab: Tab as the system codes it
 };
 
 }  // namespace

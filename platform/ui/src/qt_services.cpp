@@ -1,8 +1,12 @@
 // The services on Qt's own dialogs, for a person at the screen.
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
 
 #include "file_filter.h"
@@ -35,11 +39,48 @@ QString StartPath(const std::string& folder, const std::string& name) {
   return path;
 }
 
+// The system's button order, whatever the desktop's: OK before キャンセル, はい before いいえ. Tab follows it.
+class SystemButtonOrder : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returned) const override {
+    if (hint == SH_DialogButtonLayout) return QDialogButtonBox::WinLayout;
+    return QProxyStyle::styleHint(hint, option, widget, returned);
+  }
+};
+
+// A box without an escape button (はい and いいえ) is answered by a button only: Esc and the close box do
+// nothing, as on the system.
+class SystemMessageBox : public QMessageBox {
+ public:
+  using QMessageBox::QMessageBox;
+  bool answerOnly = false;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (answerOnly && event->key() == Qt::Key_Escape) {
+      event->accept();
+      return;
+    }
+    QMessageBox::keyPressEvent(event);
+  }
+  void closeEvent(QCloseEvent* event) override {
+    if (answerOnly) {
+      event->ignore();
+      return;
+    }
+    QMessageBox::closeEvent(event);
+  }
+};
+
 class QtServices : public Services {
  public:
   BoxAnswer ShowMessageBox(const MessageBoxRequest& box, Window* owner) override {
     EnsureApplication();
-    QMessageBox m(OwnerWidget(owner));
+    SystemMessageBox m(OwnerWidget(owner));
+    // Kept for the process: a widget's style must outlive the widget.
+    static SystemButtonOrder* order = new SystemButtonOrder;
+    if (auto* buttons = m.findChild<QDialogButtonBox*>()) buttons->setStyle(order);
     m.setWindowTitle(detail::ToQt(box.title));
     m.setText(BoxText(box.text));
     switch (box.icon) {
@@ -77,7 +118,10 @@ class QtServices : public Services {
     }
     std::size_t preferred = box.defaultButton == 1 && buttons.size() > 1 ? 1 : 0;
     m.setDefaultButton(buttons[preferred].first);
-    m.setEscapeButton(buttons.back().first);
+    // Esc answers キャンセル, or OK in a box of OK alone; a box of はい and いいえ takes no Esc.
+    m.answerOnly = box.buttons == BoxButtons::YesNo;
+    if (!m.answerOnly) m.setEscapeButton(buttons.back().first);
+    buttons[preferred].first->setFocus();
     m.exec();
     for (auto& [button, answer] : buttons) {
       if (m.clickedButton() == button) return answer;

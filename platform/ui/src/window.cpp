@@ -116,13 +116,16 @@ void WindowWidget::closeEvent(QCloseEvent* event) {
 }
 
 void WindowWidget::keyPressEvent(QKeyEvent* event) {
-  // The dialog's own keys: Enter presses the focused push button or the default one, Esc cancels.
+  // The dialog's own keys, those the control with the focus left: Enter presses the focused push button, else
+  // the default one, when it is enabled; Esc presses "キャンセル" (IDCANCEL) when the dialog has that button
+  // and it can be pressed. A modal dialog without one takes Esc as its close box.
   Dialog* dialog = owner ? WindowAccess::Impl(*owner).dialog : nullptr;
   if (!dialog) {
     QWidget::keyPressEvent(event);
     return;
   }
   DialogImpl& d = WindowAccess::Impl(*dialog);
+  auto pressable = [](const ControlRecord* r) { return r->widget->isEnabled() && !r->widget->isHidden(); };
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
     int id = kIdOk;
     ControlRecord* focused = d.FindWidget(QApplication::focusWidget());
@@ -134,10 +137,11 @@ void WindowWidget::keyPressEvent(QKeyEvent* event) {
       }
     }
     ControlRecord* target = d.Find(id);
-    if (!target || target->widget->isEnabled()) d.Command(id, 0);
+    if (!target || pressable(target)) d.Command(id, 0);
     event->accept();
   } else if (event->key() == Qt::Key_Escape) {
-    d.Command(kIdCancel, 0);
+    ControlRecord* cancel = d.Find(kIdCancel);
+    if (cancel ? pressable(cancel) : d.modal) d.Command(kIdCancel, 0);
     event->accept();
   } else {
     QWidget::keyPressEvent(event);

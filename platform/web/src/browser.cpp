@@ -8,6 +8,8 @@
 #include "curl_common.h"
 #include "http_headers.h"
 #include "multi_driver.h"
+#include "platform/env.h"
+#include "platform/files.h"
 
 namespace platform::web {
 
@@ -17,6 +19,15 @@ namespace {
 std::shared_ptr<const Document> ErrorPage() {
   static const std::shared_ptr<const Document> page = ParseDocument(
       "<html><head><title>Navigation failed</title></head><body><h1>This page cannot be displayed</h1></body></html>",
+      "text/html; charset=us-ascii");
+  return page;
+}
+
+// What a reply page too long to be read shows: nothing of the server's, so no marker of it is found there.
+std::shared_ptr<const Document> TooLargePage() {
+  static const std::shared_ptr<const Document> page = ParseDocument(
+      "<html><head><title>Page too large</title></head><body><h1>This page is too large to be displayed</h1></body>"
+      "</html>",
       "text/html; charset=us-ascii");
   return page;
 }
@@ -56,17 +67,25 @@ class CurlBrowser : public Browser {
     SharedPostData post;
     std::string url;  // as navigated (CP932)
     std::string body, contentType, contentDisposition;
+    // The reply's kind, taken at its first byte; a file's bytes go to a temporary file as they come.
+    bool kindTaken = false;
+    ReplyKind kind = ReplyKind::Html;
+    std::shared_ptr<TemporaryFile> file;
+    std::int64_t fileBytes = 0, fileLimit = kDefaultDownloadLimit;
+    bool tooLarge = false;  // a page past kReplyPageLimit, a file past fileLimit: not read further
+    bool fileFailed = false;
     int serial = 0;
     std::int32_t progress = -1;
     CurlBrowser* browser = nullptr;
     StallGuard stall{0};
+    Deadline whole{0};
     ~Transfer() {
       if (easy) curl_easy_cleanup(easy);
       curl_slist_free_all(headers);
     }
   };
 
-  enum class Kind { Progress, Error, Complete, Download };
+  enum class Kind { Progress, Error, Complete, Download, Refused };
   struct Event {
     Kind kind;
     int serial;
@@ -74,6 +93,7 @@ class CurlBrowser : public Browser {
     std::string url;
     std::shared_ptr<const Document> document;
     DownloadOffer offer;
+    std::shared_ptr<TemporaryFile> file;  // kept until the handler has returned
   };
 
   void Queue(Event e);
@@ -82,6 +102,8 @@ class CurlBrowser : public Browser {
   void Fail(const std::string& url, std::int32_t status);
   void Finish(CURL* easy, CURLcode result);
   void CheckStall();
+  static void TakeKind(Transfer& t);
+  static bool OpenDownloadFile(Transfer& t);
 
   static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user);
   static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user);
@@ -130,6 +152,9 @@ void CurlBrowser::Deliver() {
       case Kind::Download:
         if (downloads_) downloads_->OfferDownload(e.offer);
         break;
+      case Kind::Refused:
+        if (downloads_) downloads_->DownloadRefused(e.offer);
+        break;
     }
     if (alive.expired()) return;  // a handler destroyed the browser
   }
@@ -142,20 +167,22 @@ void CurlBrowser::Abandon() {
 }
 
 void CurlBrowser::Fail(const std::string& url, std::int32_t status) {
-  Queue({Kind::Error, serial_, status, url, nullptr, {}});
-  Queue({Kind::Complete, serial_, 0, url, ErrorPage(), {}});
+  Queue({Kind::Error, serial_, status, url, nullptr, {}, nullptr});
+  Queue({Kind::Complete, serial_, 0, url, ErrorPage(), {}, nullptr});
 }
 
 void CurlBrowser::Navigate2(const std::string& url, std::int32_t, const std::string&, SharedPostData postData,
                             const std::string& headers) {
   Abandon();
   ++serial_;
-  Queue({Kind::Progress, serial_, 0, {}, nullptr, {}});
+  Queue({Kind::Progress, serial_, 0, {}, nullptr, {}, nullptr});
   auto t = std::make_unique<Transfer>();
   t->serial = serial_;
   t->url = url;
   t->browser = this;
   t->stall = StallGuard(timeouts_.stallMs);
+  t->whole = Deadline(timeouts_.wholeMs);
+  t->fileLimit = downloadLimit_;
   t->easy = NewEasyHandle(timeouts_);
   if (!t->easy) return Fail(url, kInetDownloadFailure);
   CURL* easy = t->easy;
@@ -191,9 +218,50 @@ void CurlBrowser::Navigate2(const std::string& url, std::int32_t, const std::str
   transfer_ = std::move(t);
 }
 
+void CurlBrowser::TakeKind(Transfer& t) {
+  if (t.kindTaken) return;
+  t.kindTaken = true;
+  t.kind = KindOfReply(t.contentType, t.contentDisposition);
+  // A reply that says at once that it is longer than may be read is not read at all.
+  curl_off_t length = -1;
+  if (t.easy && curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) length = -1;
+  const std::int64_t limit =
+      t.kind == ReplyKind::File ? t.fileLimit : static_cast<std::int64_t>(kReplyPageLimit);
+  if (length > limit) t.tooLarge = true;
+}
+
+bool CurlBrowser::OpenDownloadFile(Transfer& t) {
+  if (t.file) return true;
+  t.file = TemporaryFile::Create(CurrentEnvironment().TempFolder(), "vekdownload-");
+  t.fileFailed = !t.file;
+  return !t.fileFailed;
+}
+
+// Returning less than was given ends the transfer (libcurl: a write error).
 std::size_t CurlBrowser::OnBody(char* data, std::size_t size, std::size_t count, void* user) {
-  static_cast<Transfer*>(user)->body.append(data, size * count);
-  return size * count;
+  auto* t = static_cast<Transfer*>(user);
+  const std::size_t n = size * count;
+  TakeKind(*t);
+  if (t->tooLarge) return 0;
+  if (t->kind == ReplyKind::File) {
+    if (t->fileBytes + static_cast<std::int64_t>(n) > t->fileLimit) {
+      t->tooLarge = true;
+      return 0;
+    }
+    if (!OpenDownloadFile(*t)) return 0;
+    if (!t->file->file().Write(data, n)) {
+      t->fileFailed = true;
+      return 0;
+    }
+    t->fileBytes += static_cast<std::int64_t>(n);
+    return n;
+  }
+  if (t->body.size() + n > kReplyPageLimit) {
+    t->tooLarge = true;
+    return 0;
+  }
+  t->body.append(data, n);
+  return n;
 }
 
 std::size_t CurlBrowser::OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
@@ -204,6 +272,9 @@ std::size_t CurlBrowser::OnHeader(char* data, std::size_t size, std::size_t coun
     t->body.clear();
     t->contentType.clear();
     t->contentDisposition.clear();
+    t->kindTaken = false;
+    t->file.reset();
+    t->fileBytes = 0;
   } else if (std::size_t colon = line.find(':'); colon != std::string_view::npos) {
     std::string name = AsciiLower(Trim(line.substr(0, colon)));
     std::string value(Trim(line.substr(colon + 1)));
@@ -224,7 +295,7 @@ int CurlBrowser::OnProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, cu
   // The bar only moves forward, also when a reply's length becomes known late.
   if (value > t->progress) {
     t->progress = value;
-    t->browser->Queue({Kind::Progress, t->serial, value, {}, nullptr, {}});
+    t->browser->Queue({Kind::Progress, t->serial, value, {}, nullptr, {}, nullptr});
   }
   return 0;
 }
@@ -232,7 +303,9 @@ int CurlBrowser::OnProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, cu
 // A transfer on which no byte moved for the stall time ends as timed out (checked from the loop, since
 // libcurl calls no callback of an idle transfer).
 void CurlBrowser::CheckStall() {
-  if (transfer_ && transfer_->stall.Expired()) Finish(transfer_->easy, CURLE_OPERATION_TIMEDOUT);
+  if (transfer_ && (transfer_->stall.Expired() || transfer_->whole.Passed())) {
+    Finish(transfer_->easy, CURLE_OPERATION_TIMEDOUT);
+  }
 }
 
 void CurlBrowser::Finish(CURL* easy, CURLcode result) {
@@ -248,27 +321,45 @@ void CurlBrowser::Finish(CURL* easy, CURLcode result) {
   char* effective = nullptr;
   if (redirects > 0 && curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
     url = effective;
-  if (result != CURLE_OK) return Fail(url, StatusOfCurlError(result));
   long status = 0;
   curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+  // An error page cut for its length is told by its status, as one read whole.
+  if (t->tooLarge && status >= 400) return Fail(url, static_cast<std::int32_t>(status));
+  const bool tooLarge = t->tooLarge && status > 0;
+  if (result != CURLE_OK && !tooLarge) {
+    return Fail(url, t->fileFailed ? kInetDownloadFailure : StatusOfCurlError(result));
+  }
   if (status >= 400) return Fail(url, static_cast<std::int32_t>(status));
-  if (t->progress < kProgressMax) Queue({Kind::Progress, t->serial, kProgressMax, {}, nullptr, {}});
-  switch (KindOfReply(t->contentType, t->contentDisposition)) {
+  TakeKind(*t);
+  if (t->progress < kProgressMax) Queue({Kind::Progress, t->serial, kProgressMax, {}, nullptr, {}, nullptr});
+  if (tooLarge && t->kind != ReplyKind::File) {
+    Queue({Kind::Complete, t->serial, 0, url, TooLargePage(), {}, nullptr});
+    return;
+  }
+  switch (t->kind) {
     case ReplyKind::File: {
       DownloadOffer offer;
       offer.url = url;
       offer.fileName = DispositionFileName(t->contentDisposition);
       if (offer.fileName.empty()) offer.fileName = NameInUrl(url);
       offer.contentType = t->contentType;
-      offer.data = std::move(t->body);
-      Queue({Kind::Download, t->serial, 0, url, nullptr, std::move(offer)});
+      offer.size = t->fileBytes;
+      if (tooLarge) {
+        t->file.reset();
+        Queue({Kind::Refused, t->serial, 0, url, nullptr, std::move(offer), nullptr});
+        return;
+      }
+      // An empty file brought no byte to make it with.
+      if (!OpenDownloadFile(*t)) return Fail(url, kInetDownloadFailure);
+      offer.file = t->file->path();
+      Queue({Kind::Download, t->serial, 0, url, nullptr, std::move(offer), std::move(t->file)});
       return;
     }
     case ReplyKind::Html:
-      Queue({Kind::Complete, t->serial, 0, url, ParseDocument(t->body, t->contentType), {}});
+      Queue({Kind::Complete, t->serial, 0, url, ParseDocument(t->body, t->contentType), {}, nullptr});
       return;
     case ReplyKind::Text:
-      Queue({Kind::Complete, t->serial, 0, url, ParseTextDocument(t->body, t->contentType), {}});
+      Queue({Kind::Complete, t->serial, 0, url, ParseTextDocument(t->body, t->contentType), {}, nullptr});
       return;
   }
 }

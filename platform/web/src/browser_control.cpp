@@ -93,6 +93,7 @@ class BrowserControl final
   }
 
   void SetDownloadHandler(DownloadHandler* handler) override { browser_->SetDownloadHandler(handler); }
+  void SetDownloadLimit(std::int64_t bytes) override { browser_->SetDownloadLimit(bytes); }
 
  private:
   com::HRESULT Navigate2(const std::vector<com::Variant>& args) {

@@ -69,7 +69,7 @@ Timeouts EffectiveTimeouts(const Timeouts& timeouts) {
   const double scale = g_scale > 0.0 ? g_scale : environment;
   if (scale == 1.0) return timeouts;
   auto scaled = [scale](int ms) { return ms <= 0 ? ms : std::max(1, static_cast<int>(ms * scale)); };
-  return {scaled(timeouts.connectMs), scaled(timeouts.stallMs)};
+  return {scaled(timeouts.connectMs), scaled(timeouts.stallMs), scaled(timeouts.wholeMs)};
 }
 
 std::string EscapeUrl(std::string_view url) {
@@ -106,6 +106,12 @@ void StallGuard::Update(curl_off_t moved) {
 }
 
 bool StallGuard::Expired() const { return stallMs_ > 0 && MonotonicMilliseconds() - since_ >= stallMs_; }
+
+Deadline::Deadline(int limitMs) : end_(limitMs > 0 ? MonotonicMilliseconds() + limitMs : -1) {}
+
+bool Deadline::Passed() const { return end_ >= 0 && MonotonicMilliseconds() >= end_; }
+
+std::int64_t Deadline::LeftMs() const { return end_ < 0 ? -1 : std::max<std::int64_t>(0, end_ - MonotonicMilliseconds()); }
 
 int StallProgress(void* guard, curl_off_t, curl_off_t dlNow, curl_off_t, curl_off_t ulNow) {
   auto* g = static_cast<StallGuard*>(guard);

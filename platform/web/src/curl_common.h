@@ -38,6 +38,18 @@ class StallGuard {
   std::int64_t since_;
 };
 
+// The end of a transfer's whole time (never with a limit of 0). On the monotonic clock, as StallGuard.
+class Deadline {
+ public:
+  explicit Deadline(int limitMs);  // the clock starts now
+  bool Passed() const;
+  // Milliseconds left (0 once passed); -1 without a limit.
+  std::int64_t LeftMs() const;
+
+ private:
+  std::int64_t end_;  // -1: none
+};
+
 // libcurl's progress callback over a StallGuard (user data): a stall aborts the transfer.
 int StallProgress(void* guard, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow);
 

@@ -41,6 +41,9 @@ inline constexpr unsigned kNoSortHeader = 1u << 13;
 inline constexpr unsigned kGridLines = 1u << 14;
 inline constexpr unsigned kFullRowSelect = 1u << 15;
 inline constexpr unsigned kBorder = 1u << 16;  // a thin frame around statics and pictures
+// Statics, links and pictures that Tab reaches (edits, buttons, check boxes, combo boxes and list views always
+// are); Space on one clicks it, on a picture at its centre.
+inline constexpr unsigned kTabStop = 1u << 17;
 
 // Id of a control that is never reached by its id.
 constexpr int kNoId = -1;

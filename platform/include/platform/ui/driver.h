@@ -25,6 +25,16 @@ bool DragColumn(Dialog& dialog, int id, int column, int width, std::string* erro
 // A key press: Ctrl down first when ctrl is set, then the key down and up, to the focused widget inside the
 // window (the window itself when nothing in it has the focus).
 bool PressKey(Window& window, int vk, bool ctrl = false, std::string* error = nullptr);
+// The same with the keys held: Shift with Tab is Shift+Tab.
+struct HeldKeys {
+  bool ctrl = false;
+  bool shift = false;
+};
+bool PressKey(Window& window, int vk, HeldKeys held, std::string* error = nullptr);
+// Presses Tab (Shift+Tab when backward) round the dialog as a person would, from where the focus is: the ids
+// of the controls the focus reaches in turn, until it comes back to the first of them (at most one press more
+// than the dialog has controls). Empty when no control takes the focus.
+std::vector<int> TabRound(Dialog& dialog, bool backward = false);
 // Drops files (CP932 paths) on the window, at its centre.
 bool DropFiles(Window& window, const std::vector<std::string>& paths, std::string* error = nullptr);
 

@@ -9,6 +9,7 @@
 // A navigation started while another runs replaces it: the earlier one is dropped and fires nothing more.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -33,10 +34,13 @@ inline constexpr std::int32_t kInetRedirectFailed = static_cast<std::int32_t>(0x
 // The range of ProgressChange: progress runs from 0 to kProgressMax.
 inline constexpr std::int32_t kProgressMax = 10000;
 
-// How long a transfer may wait: for the connection, and for any byte to move once connected (0: no limit).
+// How long a transfer may wait: for the connection, and for any byte to move once connected; and how long it may
+// take in all, however its bytes move (a browser's each navigation; an HttpSession's GETs all together). 0: no
+// limit.
 struct Timeouts {
   int connectMs = 0;
   int stallMs = 0;
+  int wholeMs = 0;
 };
 // The browser runs beside the page: a server that works on a large registration may stay silent for a while,
 // but a step that receives nothing for a minute is given up on. A transfer that moves is never cut.
@@ -61,12 +65,22 @@ class BrowserEvents {
                              bool& cancel) = 0;
 };
 
-// A reply that is a file (sent as an attachment, or of a type that is no text).
+// The most of a reply page that is read. The image server's pages are small; a longer reply is not read further
+// (nor parsed, so parsing never holds the thread for long): its DocumentComplete shows the browser's own page
+// saying so, which holds nothing of the server's.
+inline constexpr std::size_t kReplyPageLimit = std::size_t{2} << 20;
+
+// The largest file a reply may bring unless the handler's owner sets another (Browser::SetDownloadLimit).
+inline constexpr std::int64_t kDefaultDownloadLimit = 0x7FFFFFFF;
+
+// A reply that is a file (sent as an attachment, or of a type that is no text). Its bytes go to a temporary file
+// as they arrive, so a file of any size takes no more memory than a small one.
 struct DownloadOffer {
   std::string url;          // CP932
   std::string fileName;     // CP932, the name the reply proposes (no folder part), else the URL's last part
   std::string contentType;  // as the reply sent it
-  std::string data;         // the file's bytes
+  std::string file;         // the temporary file that holds the bytes; removed after the handler returns
+  std::int64_t size = 0;    // the bytes in it (for a refused file: those that came before it was refused)
 };
 
 // Asks the person what to do with a file (the window layer's services save it where they choose).
@@ -74,6 +88,9 @@ class DownloadHandler {
  public:
   virtual ~DownloadHandler() = default;
   virtual void OfferDownload(const DownloadOffer& offer) = 0;
+  // A file that grew past the download limit: it was not received whole and is not offered (offer.file is
+  // empty).
+  virtual void DownloadRefused(const DownloadOffer& offer) = 0;
 };
 
 using PostData = std::vector<std::uint8_t>;
@@ -87,6 +104,8 @@ class Browser {
   // The sink of the events and the handler of files; either may be null (then nothing is told).
   void SetEvents(BrowserEvents* events) { events_ = events; }
   void SetDownloadHandler(DownloadHandler* handler) { downloads_ = handler; }
+  // The largest file a reply may bring (bytes); past it the transfer ends and the handler is told.
+  void SetDownloadLimit(std::int64_t bytes) { downloadLimit_ = bytes; }
 
   // Sends a POST of postData (a GET when it is null) to url (CP932; bytes that no URL may hold, such as
   // spaces and bytes of 0x80 and up, are sent percent-encoded). headers: header lines, each ended by CR LF
@@ -107,6 +126,7 @@ class Browser {
  protected:
   BrowserEvents* events_ = nullptr;
   DownloadHandler* downloads_ = nullptr;
+  std::int64_t downloadLimit_ = kDefaultDownloadLimit;
 };
 
 // The browser over libcurl. Redirects are followed as a browser does (a POST becomes a GET after 301, 302

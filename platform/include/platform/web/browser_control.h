@@ -47,6 +47,8 @@ class IBrowserControl : public com::IUnknown {
   using Interface = IBrowserControl;
   // Where a reply that is a file goes (null: it is dropped).
   virtual void SetDownloadHandler(DownloadHandler* handler) = 0;
+  // The largest file a reply may bring (Browser::SetDownloadLimit).
+  virtual void SetDownloadLimit(std::int64_t bytes) = 0;
 };
 
 // A new browser control over browser; when browser is null, over the one the installed maker makes (CreateBrowser
