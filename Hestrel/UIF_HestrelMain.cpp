@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "UBL_ComFileCtrl.h"
@@ -59,11 +60,25 @@ bool TakeOut(const std::string& source, const std::string& imageFolder, const st
   return false;
 }
 
+// A file of the estimate's image folder that the system's text cannot name (or that cannot be looked at) cannot
+// come out: each is written to the error log, and the call fails rather than lose it.
+bool AllNamed(const std::string& folder, const std::vector<platform::UnlistedEntry>& unlisted) {
+  for (const platform::UnlistedEntry& u : unlisted) {
+    char text[64];
+    std::snprintf(text, sizeof text, "取り出せないファイルがあります(%d)：", u.error);
+    OvSetSourceLocation(__FILE__, __LINE__);
+    if (TOvLog* log = GetOvLog()) log->WriteError("", "ZkGetImgData", std::runtime_error(text + Join(folder, u.name)));
+  }
+  return unlisted.empty();
+}
+
 // The bitmaps and JPEG files at the top of the image folder; the estimate saved elsewhere keeps them all.
 bool TakeOutImages(const std::string& imagePath, const std::string& imageFolder) {
   for (const char* pattern : {"*.bmp", "*.jpg"}) {
     std::vector<platform::FindEntry> entries;
-    platform::FindFiles(Join(imagePath, pattern), entries);
+    std::vector<platform::UnlistedEntry> unlisted;
+    platform::FindFiles(Join(imagePath, pattern), entries, unlisted);
+    if (!AllNamed(imagePath, unlisted)) return false;
     for (const platform::FindEntry& e : entries) {
       if (e.isFolder) continue;
       if (!TakeOut(Join(imagePath, e.name), imageFolder, e.name, false)) return false;
@@ -85,7 +100,9 @@ constexpr int kMaxImageDepth = 64;
 
 bool ListImageTree(const std::string& imagePath, const std::string& below, int depth, ImageTree& tree) {
   std::vector<platform::FindEntry> entries;
-  if (!platform::FindFiles(Join(below.empty() ? imagePath : Join(imagePath, below), "*.*"), entries)) return false;
+  std::vector<platform::UnlistedEntry> unlisted;
+  const std::string folder = below.empty() ? imagePath : Join(imagePath, below);
+  if (!platform::FindFiles(Join(folder, "*.*"), entries, unlisted) || !AllNamed(folder, unlisted)) return false;
   for (const platform::FindEntry& e : entries) {
     if (e.name == "." || e.name == ".." || e.isSpecial) continue;
     std::string path = below.empty() ? e.name : Join(below, e.name);
@@ -135,7 +152,8 @@ bool TakeOutLinkFile(const std::string& linkFile, const std::string& imageFolder
     std::size_t slash = platform::FindLastChar(source, platform::kDelimiter);
     std::string folder = slash == std::string::npos ? std::string(".") : source.substr(0, slash);
     std::vector<platform::FindEntry> entries;
-    platform::FindFiles(Join(folder, "*.xml"), entries);
+    std::vector<platform::UnlistedEntry> unlisted;  // the next XML file with a name stands in
+    platform::FindFiles(Join(folder, "*.xml"), entries, unlisted);
     for (const platform::FindEntry& e : entries) {
       if (!e.isFolder) {
         source = Join(folder, e.name);
@@ -186,7 +204,8 @@ void DeleteWorkFolder(const std::string& workFolder) {
   OvDirectoryDelete(workFolder.c_str());
   if (!platform::IsFolder(workFolder)) return;
   std::vector<platform::FindEntry> entries;
-  platform::FindFiles(Join(workFolder, "*.*"), entries);
+  std::vector<platform::UnlistedEntry> unlisted;  // left, with the folder, in the temporary folder
+  platform::FindFiles(Join(workFolder, "*.*"), entries, unlisted);
   for (const platform::FindEntry& e : entries) {
     if (e.name == "." || e.name == "..") continue;
     std::string path = Join(workFolder, e.name);

@@ -1,6 +1,7 @@
 // What the photo-list form does when the person acts on it: photos into and out of the registration list,
 // moving them, attaching and removing documents, and the check before a registration starts.
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "CFormDialog.h"
@@ -33,6 +34,8 @@ constexpr const char* kAttachFilter =
     "Acrobat PDFファイル (*.pdf)|*.pdf|";
 constexpr const char* kAttachExtension = "*.doc|*.xls|*.pdf|*.*";
 constexpr const char* kAttachedText[] = {"添付ファイル１に設定しました。", "添付ファイル２に設定しました。"};
+// The error told with message 1012 for a file whose name the form cannot use (a control character in it).
+constexpr int kUnusableNameError = EINVAL;
 
 // The years a photo's last write may fall in.
 constexpr int kFirstYear = 1970;
@@ -87,21 +90,27 @@ int CFormDialog::AddPhotoToRegistration(int index, int source) {
     CImageBuffer probe;
     if (probe.LoadScaled(sourcePath, 1) != 0) return 0;
   }
+  // A registered photo that could not be fetched at all has no file to stage: the server keeps it, the row and
+  // the record carry its name.
+  const bool nothingToStage = source == kFromRegisteredList && !entry->present &&
+                              (!IsSafeLocalName(entry->fileName) || !platform::Exists(sourcePath));
   const std::string target = StagingPathOf(entry->fileName);
-  // A photo of the staging folder itself would be deleted before it is copied.
-  if (platform::SameFile(sourcePath, target)) {
-    ShowStop(1011, sourcePath);
-    return 0;
-  }
-  if (platform::Exists(target)) {
+  if (!nothingToStage) {
+    // A photo of the staging folder itself would be deleted before it is copied.
+    if (platform::SameFile(sourcePath, target)) {
+      ShowStop(1011, sourcePath);
+      return 0;
+    }
+    if (platform::Exists(target)) {
+      ClearFileAttributes(target);
+      platform::DeleteFile(target);
+    }
+    if (!platform::CopyFile(sourcePath, target, true)) {
+      ShowStop(1011, sourcePath);
+      return 0;
+    }
     ClearFileAttributes(target);
-    platform::DeleteFile(target);
   }
-  if (!platform::CopyFile(sourcePath, target, true)) {
-    ShowStop(1011, sourcePath);
-    return 0;
-  }
-  ClearFileAttributes(target);
   FileEntry* added = m_regList.AddCopy(*entry);
   if (!added) return 0;
   added->added = source != kFromRegisteredList;
@@ -211,8 +220,9 @@ bool CFormDialog::AcceptAttachment(int k) {
     return false;
   }
   slot.size = std::max<std::int64_t>(0, platform::FileSize(slot.path));
-  if (!Readable(slot.path)) {
-    m_pCtrl->ShowMessage(1012, ui::BoxIcon::Stop, {slot.path, platform::LastError()});
+  if (HasControlCharacter(slot.path) || !Readable(slot.path)) {
+    m_pCtrl->ShowMessage(1012, ui::BoxIcon::Stop,
+                         {slot.path, HasControlCharacter(slot.path) ? kUnusableNameError : platform::LastError()});
     slot.path.clear();
     slot.size = 0;
     return false;
@@ -255,8 +265,9 @@ void CFormDialog::OnAttach(bool browse) {
     refuse();
     return finish();
   }
-  if (!Readable(path)) {
-    m_pCtrl->ShowMessage(1012, ui::BoxIcon::Stop, {path, platform::LastError()});
+  if (HasControlCharacter(path) || !Readable(path)) {
+    m_pCtrl->ShowMessage(1012, ui::BoxIcon::Stop,
+                         {path, HasControlCharacter(path) ? kUnusableNameError : platform::LastError()});
     refuse();
     return finish();
   }

@@ -77,12 +77,21 @@ int CFormDialog::BuildFolderList() {
 
   std::vector<FolderFile> files;
   std::vector<platform::FindEntry> found;
-  platform::FindFiles(m_strImageFolder + "*.jpg", found);
+  std::vector<platform::UnlistedEntry> unlisted;
+  platform::FindFiles(m_strImageFolder + "*.jpg", found, unlisted);
+  // Files the form cannot use by their names (none in the system's text, or a control character in it) are left
+  // out, and said so once for the whole folder.
+  std::vector<std::string> unusable;
+  for (const platform::UnlistedEntry& u : unlisted) unusable.push_back(m_strImageFolder + u.name);
   const int maximum = m_pCtrl->GetMaxViewFileNum();
   int count = 0;
   for (const platform::FindEntry& e : found) {
     if (e.isFolder) continue;
     const std::string path = m_strImageFolder + e.name;
+    if (HasControlCharacter(e.name)) {
+      unusable.push_back(path);
+      continue;
+    }
     if (path.size() >= kRefusedPathBytes || StagingPathOf(e.name).size() >= kRefusedPathBytes) {
       ShowStop(1003, path);
       continue;
@@ -106,6 +115,7 @@ int CFormDialog::BuildFolderList() {
       }
     }
   }
+  if (!unusable.empty()) ShowUser(2012, JoinedForMessage(unusable));
   if (count > 0) {
     SortFolderFiles(files, ComboSelection(kSortOrder));
     m_folderPaths.reserve(files.size());
@@ -190,7 +200,9 @@ int CFormDialog::BuildRegisteredImageList() {
     const std::string& folder = m_registered[n].downloadFolder;
     if (folder.empty()) continue;
     std::vector<platform::FindEntry> found;
-    if (!platform::FindFiles(folder + "*.jpg", found)) continue;
+    std::vector<platform::UnlistedEntry> unlisted;  // the form names what it downloads
+    platform::FindFiles(folder + "*.jpg", found, unlisted);
+    const int before = m_registeredList.Count();
     for (const platform::FindEntry& e : found) {
       if (e.isFolder) continue;
       if (e.name.size() >= kRefusedPathBytes) {
@@ -201,6 +213,15 @@ int CFormDialog::BuildRegisteredImageList() {
       if (!FindFile(folder + e.name, file)) continue;
       // Each file takes the size and the times of the slot whose folder it lies in.
       if (!m_registeredList.AddFound(file, 2, m_registered[n].size)) return 0;
+      m_registeredListSlots.push_back(n);
+    }
+    // A photo that could not even be stored empty (a name the disk cannot hold, or one that would lead out of
+    // its folder) is still the server's: it keeps its row, as a failed download does.
+    if (m_registered[n].downloadFailed && m_registeredList.Count() == before) {
+      FileEntry* e = m_registeredList.AddPath(folder + m_registered[n].localName);
+      if (!e) return 0;
+      e->fileName = m_registered[n].localName;
+      e->size = m_registered[n].size;
       m_registeredListSlots.push_back(n);
     }
   }
@@ -269,7 +290,8 @@ void CFormDialog::OnDropFiles(const std::vector<std::string>& paths) {
     }
     std::size_t dot = platform::FindLastChar(path, '.');
     std::string extension = dot == std::string::npos ? std::string() : path.substr(dot);
-    if (!platform::EqualsNoCaseAscii(extension, ".jpg")) {
+    // A name with a control character is no photo the form can send.
+    if (!platform::EqualsNoCaseAscii(extension, ".jpg") || HasControlCharacter(path)) {
       ShowUser(2012, path);
       continue;
     }

@@ -46,9 +46,26 @@ std::int64_t KilobytesOf(std::int64_t bytes) {
 }
 
 bool IsSafeLocalName(std::string_view name) {
-  return !name.empty() && platform::FindChar(name, '/') == std::string_view::npos &&
+  // Dots inside a name ("IMG..2.jpg") lead nowhere: only a whole step does.
+  return !name.empty() && name != "." && name != ".." && platform::FindChar(name, '/') == std::string_view::npos &&
          platform::FindChar(name, '\\') == std::string_view::npos &&
-         platform::FindChar(name, ':') == std::string_view::npos && name.find("..") == std::string_view::npos;
+         platform::FindChar(name, ':') == std::string_view::npos;
+}
+
+bool HasControlCharacter(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+  }
+  return false;
+}
+
+std::string JoinedForMessage(const std::vector<std::string>& paths) {
+  std::string joined;
+  for (const std::string& p : paths) {
+    if (!joined.empty()) joined += '\n';
+    joined += p;
+  }
+  return joined;
 }
 
 int KeyYear(std::string_view key) {

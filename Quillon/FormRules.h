@@ -42,8 +42,15 @@ std::string KeyDisplayText(std::string_view key);
 // Kilobytes of a byte count, rounded up.
 std::int64_t KilobytesOf(std::int64_t bytes);
 
-// A name from the host that becomes a local file name: not empty, and without "/", "\", ":" or "..".
+// A name from the host that becomes a local file name: not empty, not "." or "..", and without "/", "\" or ":".
 bool IsSafeLocalName(std::string_view name);
+
+// text holds a control character (0x00-0x1F or 0x7F; never a byte of a double-byte character): a file whose
+// path holds one is refused where it enters the form, as no name of the system's holds one.
+bool HasControlCharacter(std::string_view text);
+
+// Paths told in one message: one a line.
+std::string JoinedForMessage(const std::vector<std::string>& paths);
 
 // The year of a time key (its first four digits), -1 when it has none.
 int KeyYear(std::string_view key);

@@ -30,6 +30,28 @@ void Append(RequestBody& body, std::string_view text) { body.insert(body.end(), 
 
 }  // namespace
 
+std::string HeaderQuoted(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  // None of the three is ever a trail byte of a double-byte character.
+  for (char c : text) {
+    if (c == '"') {
+      out += "%22";
+    } else if (c == '\r') {
+      out += "%0D";
+    } else if (c == '\n') {
+      out += "%0A";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+}  // namespace
+
 std::string RequestHeaders(std::string_view boundary) {
   std::string headers = "Content-Type: multipart/form-data; boundary=";
   headers += boundary;
@@ -40,7 +62,7 @@ std::string RequestHeaders(std::string_view boundary) {
 void WriteTextPart(RequestBody& body, std::string_view boundary, std::string_view name, std::string_view value) {
   std::string part = Delimiter(boundary);
   part += "Content-Disposition: form-data; name=\"";
-  part += name;
+  part += HeaderQuoted(name);
   part += "\"\r\n\r\n";
   part += value;
   part += "\r\n";
@@ -57,9 +79,9 @@ BuildResult WriteFilePart(RequestBody& body, std::string_view boundary, std::str
   }
   std::string header = Delimiter(boundary);
   header += "Content-Disposition: form-data; name=\"";
-  header += name;
+  header += HeaderQuoted(name);
   header += "\"; filename=\"";
-  header += path;
+  header += HeaderQuoted(path);
   header += "\"\r\nContent-Type: application/octet-stream\r\n\r\n";
   Append(body, ConvertSjisToEuc(header));
   // The file is read in blocks of several chunks, straight into the body (a system call per 2048 bytes costs

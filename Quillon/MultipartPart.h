@@ -21,12 +21,17 @@ inline constexpr std::string_view kBoundary = "--------quArtzfeLdoN";
 // The headers argument of the request: "Content-Type: multipart/form-data; boundary=" + boundary + CR LF.
 std::string RequestHeaders(std::string_view boundary);
 
-// Appends a text part: the delimiter, "Content-Disposition: form-data; name="name"", an empty line, the value.
+// A name or file name as it stands between the quotes of a part's header: each '"', CR and LF written as
+// "%22", "%0D" and "%0A", as browsers do, so that no name ends its quotes or its header line.
+std::string HeaderQuoted(std::string_view text);
+
+// Appends a text part: the delimiter, "Content-Disposition: form-data; name="name"" (name HeaderQuoted), an
+// empty line, the value.
 void WriteTextPart(RequestBody& body, std::string_view boundary, std::string_view name, std::string_view value);
 
-// Appends a file part: its header (the filename is path as given) and the file's bytes, taken in chunks of
-// 2048 bytes (read from the file in blocks of several); after each chunk counters.sent grows by its length and
-// the pump runs. A file that cannot be opened or read fails with message 1012 (path and cause).
+// Appends a file part: its header (the filename is path as given; name and path HeaderQuoted) and the file's
+// bytes, taken in chunks of 2048 bytes (read from the file in blocks of several); after each chunk counters.sent
+// grows by its length and the pump runs. A file that cannot be opened or read fails with message 1012 (path and cause).
 BuildResult WriteFilePart(RequestBody& body, std::string_view boundary, std::string_view name,
                           const std::string& path, UploadCounters& counters, const UploadPump& pump,
                           UploadError& error);

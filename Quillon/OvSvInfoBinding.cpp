@@ -70,7 +70,8 @@ int COvSvInfoBinding::UnpackEstimate(const std::string& targetFolder, const std:
 
 void COvSvInfoBinding::FindUnpackedEstimate() {
   std::vector<platform::FindEntry> found;
-  if (!platform::FindFiles(m_strTargetFolder + "*.vek", found)) return;
+  std::vector<platform::UnlistedEntry> unlisted;  // the unpacked estimate is named by the header library
+  if (!platform::FindFiles(m_strTargetFolder + "*.vek", found, unlisted)) return;
   for (const platform::FindEntry& e : found) {
     if (e.isFolder) continue;
     std::size_t dot = platform::FindLastChar(e.name, '.');

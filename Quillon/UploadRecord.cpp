@@ -68,9 +68,10 @@ std::string UploadRecordPath(const UploadInputs& inputs) {
 }
 
 bool IsSafeSessionId(std::string_view sesId) {
+  // The record's name is the id followed by "_R72": dots in it lead nowhere, only a separator or a drive does.
   return platform::FindChar(sesId, '/') == std::string_view::npos &&
          platform::FindChar(sesId, '\\') == std::string_view::npos &&
-         platform::FindChar(sesId, ':') == std::string_view::npos && sesId.find("..") == std::string_view::npos;
+         platform::FindChar(sesId, ':') == std::string_view::npos;
 }
 
 std::string BuildUploadRecordText(const UploadInputs& inputs, const UploadSet& set) {

@@ -20,7 +20,8 @@ std::string UploadRecordName(std::string_view sesId);
 // The working folder's staging folder followed by the record's name.
 std::string UploadRecordPath(const UploadInputs& inputs);
 
-// A session id that names a file inside the staging folder: no "/", "\", ":" and no "..".
+// A session id that names a file inside the staging folder: no "/", "\" or ":" (with "_R72" after it, dots
+// never make it a step).
 bool IsSafeSessionId(std::string_view sesId);
 
 // The record in Shift_JIS: for both slots AFD, AFT, AED, AET, RFN, AFN; for every photo row PFN, PRF, PSW, PSD,

@@ -11,9 +11,12 @@ namespace quillon {
 
 bool DeleteFolderFiles(const std::string& folder) {
   std::vector<platform::FindEntry> entries;
+  std::vector<platform::UnlistedEntry> unlisted;
   std::string base = folder;
   if (base.empty() || base.back() != platform::kDelimiter) base += platform::kDelimiter;
-  if (!platform::FindFiles(base + "*.*", entries)) return platform::IsFolder(folder);
+  if (!platform::FindFiles(base + "*.*", entries, unlisted)) return platform::IsFolder(folder);
+  // A file that cannot be named cannot be deleted: the folder is not empty.
+  if (!unlisted.empty()) return false;
   for (const platform::FindEntry& e : entries) {
     if (e.name == "." || e.name == ".." || (e.isFolder && !e.isSymlink)) continue;
     const std::string path = base + e.name;

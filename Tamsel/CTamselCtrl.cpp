@@ -1,6 +1,7 @@
 #include "CTamselCtrl.h"
 
 #include <new>
+#include <string_view>
 
 #include "CUploadDialog.h"
 #include "ChildDialogs.h"
@@ -41,13 +42,20 @@ KeyRoute RouteKey(int mode, const ui::KeyMessage& message) {
   return KeyRoute::Base;
 }
 
-bool BreaksRegistField(const std::string& text) { return text.find_first_of("\t\r\n") != std::string::npos; }
+namespace {
 
-// None of the three is ever a trail byte of a double-byte character.
+// A page splits at TAB, may read by lines, and may take a text as a C string, which ends at a NUL.
+constexpr std::string_view kFieldBreakers("\t\r\n\0", 4);
+
+}  // namespace
+
+bool BreaksRegistField(const std::string& text) { return text.find_first_of(kFieldBreakers) != std::string::npos; }
+
+// None of the four is ever a trail byte of a double-byte character.
 std::string RegistField(const std::string& text) {
   std::string field = text;
   for (char& c : field) {
-    if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+    if (kFieldBreakers.find(c) != std::string_view::npos) c = ' ';
   }
   return field;
 }
@@ -162,8 +170,9 @@ void CTamselCtrl::SetEstimatePath(const std::string& path) { m_strEstimatePath =
 
 std::string CTamselCtrl::MakeRegist() const {
   std::string regist;
-  // A page splits the string at its TABs and may read it by lines: a value's own TAB, CR or LF would shift
-  // every later field. A chosen estimate's path never holds one (such a file cannot be chosen).
+  // A page splits the string at its TABs, may read it by lines and may read it as a C string: a value's own
+  // TAB, CR, LF or NUL would shift or cut every later field. A chosen estimate's path never holds one (such a
+  // file cannot be chosen).
   for (const std::string& name : m_arrNames) {
     regist += RegistField(GetParamValue(name));
     regist += kDelimiter;

@@ -18,9 +18,10 @@ class CUploadDialog;
 enum class KeyRoute { Select, Upload, Swallow, Base };
 KeyRoute RouteKey(int mode, const platform::ui::KeyMessage& message);
 
-// The text holds a TAB, CR or LF, which would break the registration string's fields or its one line.
+// The text holds a TAB, CR, LF or NUL, which would break the registration string's fields, its one line or its
+// end as a C string.
 bool BreaksRegistField(const std::string& text);
-// text with each TAB, CR or LF made one space.
+// text with each TAB, CR, LF or NUL made one space.
 std::string RegistField(const std::string& text);
 
 class CTamselCtrl final : public controls::ControlObject<CTamselCtrl> {

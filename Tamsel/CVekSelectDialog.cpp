@@ -194,7 +194,15 @@ int CVekSelectDialog::ListFiles() {
   const bool asks = m_nPass > 1 && m_pCtrl->GetMode() == CTamselCtrl::kModeSelect;
   const std::string systemFolder = m_pCtrl->GetSystemFolder();
   std::vector<platform::FindEntry> entries;
-  platform::FindFiles(JoinPath(m_strFolder, "*.vek"), entries);
+  std::vector<platform::UnlistedEntry> unlisted;
+  platform::FindFiles(JoinPath(m_strFolder, "*.vek"), entries, unlisted);
+  // Estimates without a name of the system's text are left out, told once in one message.
+  std::string unnamed;
+  for (const platform::UnlistedEntry& u : unlisted) {
+    const std::string path = JoinPath(m_strFolder, u.name);
+    if (asks && m_reportedPaths.insert(path).second) unnamed += (unnamed.empty() ? "" : "\n") + path;
+  }
+  if (!unnamed.empty()) m_pCtrl->ShowMessage(1003, ui::BoxIcon::Stop, {unnamed});
   std::vector<ListedFile> kept;
   for (const platform::FindEntry& entry : entries) {
     if (entry.isFolder) continue;
@@ -483,7 +491,8 @@ void CVekSelectDialog::OnDestroy() {
 
 void CVekSelectDialog::DeleteFilesOf(const std::string& folder) {
   std::vector<platform::FindEntry> entries;
-  platform::FindFiles(JoinPath(folder, "*.*"), entries);
+  std::vector<platform::UnlistedEntry> unlisted;  // the unpacking makes none; the folder then stays
+  platform::FindFiles(JoinPath(folder, "*.*"), entries, unlisted);
   for (const platform::FindEntry& entry : entries) {
     if (!entry.isFolder) platform::DeleteFile(JoinPath(folder, entry.name));
   }
@@ -589,7 +598,8 @@ int CVekSelectDialog::LoadVekFile(const std::string& folder, const std::string& 
   bool read = false;
   if (summary.bLinkFile) {
     std::vector<platform::FindEntry> entries;
-    platform::FindFiles(JoinPath(folder, "*.xml"), entries);
+    std::vector<platform::UnlistedEntry> unlisted;  // the first XML file with a name is read
+    platform::FindFiles(JoinPath(folder, "*.xml"), entries, unlisted);
     for (const platform::FindEntry& entry : entries) {
       const std::size_t dot = platform::FindLastChar(entry.name, '.');
       if (entry.isFolder || dot == std::string::npos ||

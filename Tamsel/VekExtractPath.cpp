@@ -60,7 +60,8 @@ bool InExtractFolder(const std::string& folder, const std::string& systemFolder)
 
 bool HeldAtTopOf(const std::string& folder, const std::string& path) {
   std::vector<platform::FindEntry> entries;
-  platform::FindFiles(JoinPath(folder, "*.*"), entries);
+  std::vector<platform::UnlistedEntry> unlisted;  // a file the chosen path names always has a name
+  platform::FindFiles(JoinPath(folder, "*.*"), entries, unlisted);
   for (const platform::FindEntry& e : entries) {
     if (!e.isFolder && platform::SameFile(JoinPath(folder, e.name), path)) return true;
   }

@@ -39,9 +39,13 @@ void PrintShortSummary(const std::vector<char>& b) {
 
 void PrintFolder(const std::string& folder) {
   std::vector<platform::FindEntry> entries;
-  platform::FindFiles(folder + "/*", entries);
+  std::vector<platform::UnlistedEntry> unlisted;
+  platform::FindFiles(folder + "/*", entries, unlisted);
   for (const platform::FindEntry& e : entries) {
     if (e.name != "." && e.name != "..") std::printf("  %s (%lld bytes)\n", Utf8(e.name).c_str(), static_cast<long long>(e.size));
+  }
+  for (const platform::UnlistedEntry& u : unlisted) {
+    std::printf("  %s (no name of the system's text)\n", Utf8(u.name).c_str());
   }
 }
 

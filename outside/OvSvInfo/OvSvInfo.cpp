@@ -65,7 +65,8 @@ std::int16_t Unpack(const char* pVekFileName, const char* pTargetFolder) {
   if (!ovsvinfo::UnpackEstimate(dorvik, source, work, linkFile)) return kFailure;
 
   // The photographs go beside the estimate, where the photo control shows them.
-  std::vector<std::string> images = ovsvinfo::EstimateImages(dorvik, work.path());
+  std::vector<std::string> images;
+  if (!ovsvinfo::EstimateImages(dorvik, work.path(), images)) return kFailure;
   std::vector<std::string> imageTargets;
   for (const std::string& image : images) {
     std::string imageTarget = folder + platform::kDelimiter + ovsvinfo::FileNameOf(image);

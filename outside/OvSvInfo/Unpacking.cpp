@@ -64,7 +64,8 @@ bool UnpackEstimate(DorvikSession& dorvik, const std::string& vekFile, Temporary
     return true;
   }
   std::vector<platform::FindEntry> entries;
-  if (platform::FindFiles(Join(work.path(), "*.xml"), entries)) {
+  std::vector<platform::UnlistedEntry> unlisted;  // the first XML file with a name stands in
+  if (platform::FindFiles(Join(work.path(), "*.xml"), entries, unlisted)) {
     for (const platform::FindEntry& e : entries) {
       if (!e.isFolder && platform::EqualsNoCaseAscii(ExtensionOf(e.name), "xml")) {
         linkFile = Join(work.path(), e.name);
@@ -75,18 +76,21 @@ bool UnpackEstimate(DorvikSession& dorvik, const std::string& vekFile, Temporary
   return true;
 }
 
-std::vector<std::string> EstimateImages(DorvikSession& dorvik, const std::string& workFolder) {
-  std::vector<std::string> images;
+bool EstimateImages(DorvikSession& dorvik, const std::string& workFolder, std::vector<std::string>& images) {
+  images.clear();
   std::string folder;
-  if (!dorvik.ImagePathName(workFolder, folder) || !platform::IsFolder(folder)) return images;
+  if (!dorvik.ImagePathName(workFolder, folder) || !platform::IsFolder(folder)) return true;
   std::vector<platform::FindEntry> entries;
-  if (!platform::FindFiles(Join(folder, "*.jpg"), entries)) return images;
+  std::vector<platform::UnlistedEntry> unlisted;
+  if (!platform::FindFiles(Join(folder, "*.jpg"), entries, unlisted)) return true;
+  // A photograph without a name of the system's text would stay behind unseen.
+  if (!unlisted.empty()) return false;
   for (const platform::FindEntry& e : entries) {
     if (!e.isFolder && !e.isSymlink && platform::EqualsNoCaseAscii(ExtensionOf(e.name), "jpg")) {
       images.push_back(Join(folder, e.name));
     }
   }
-  return images;
+  return true;
 }
 
 StagedCopy::~StagedCopy() {

@@ -32,8 +32,9 @@ bool UnpackEstimate(DorvikSession& dorvik, const std::string& vekFile, Temporary
                     std::string& linkFile);
 
 // The estimate's JPEG photographs (".jpg" without regard to case) in the image folder of its work folder, in
-// the folder's listing order; none when the estimate holds no image folder.
-std::vector<std::string> EstimateImages(DorvikSession& dorvik, const std::string& workFolder);
+// the folder's listing order; none when the estimate holds no image folder. False when the folder holds one
+// that the system's text cannot name (it could not be taken along).
+bool EstimateImages(DorvikSession& dorvik, const std::string& workFolder, std::vector<std::string>& images);
 
 // A copy made under a temporary name beside its target and renamed over the target by Commit; removed when
 // the object goes uncommitted.

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "name_key.h"
+
 namespace platform::detail {
 namespace {
 
@@ -78,13 +80,7 @@ bool Read(const std::string& folder, const Stamp& stamp, Listing& out) {
 
 }  // namespace
 
-std::string UpperName(const std::string& name) {
-  std::string u = name;
-  for (char& c : u) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return u;
-}
+std::string UpperName(const std::string& name) { return NameKey(name); }
 
 std::string MatchInFolder(const std::string& folder, const std::string& name, bool* read) {
   if (read) *read = false;

@@ -24,6 +24,18 @@ std::string Swap(std::string_view in, char from, char to) {
 
 }  // namespace
 
+bool HoldsCharacterNamesCannot(std::string_view cp932) {
+  for (std::size_t i = 0; i < cp932.size(); i = NextChar(cp932, i)) {
+    if (CharLength(cp932, i) != 1) continue;
+    const char c = cp932[i];
+    if (static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '*' || c == ':' || c == '<' || c == '>' ||
+        c == '?' || c == '|') {
+      return true;
+    }
+  }
+  return false;
+}
+
 std::string StoredToPath(std::string_view stored) { return Swap(stored, kStoredSeparator, kDelimiter); }
 
 std::string PathToStored(std::string_view path) { return Swap(path, kDelimiter, kStoredSeparator); }

@@ -189,7 +189,8 @@ std::string ReadAll(const std::string& db, const TableRow& t, char* code) {
 
 bool NoJournalBeside(const testing_support::TempFolder& dir) {
   std::vector<platform::FindEntry> entries;
-  platform::FindFiles(dir / "*", entries);
+  std::vector<platform::UnlistedEntry> unlisted;
+  platform::FindFiles(dir / "*", entries, unlisted);
   for (const auto& e : entries) {
     if (e.name.find("-journal") != std::string::npos || e.name.find("-wal") != std::string::npos) return false;
   }

@@ -149,7 +149,8 @@ std::string ImageIni(const std::vector<Entry>& entries, const std::string& modif
 std::vector<std::string> Tree(const std::string& folder, const std::string& prefix = "") {
   std::vector<std::string> out;
   std::vector<platform::FindEntry> entries;
-  platform::FindFiles(folder + "/*", entries);
+  std::vector<platform::UnlistedEntry> unlisted;
+  platform::FindFiles(folder + "/*", entries, unlisted);
   for (const auto& e : entries) {
     if (e.name == "." || e.name == "..") continue;
     if (e.isFolder && !e.isSymlink) {
@@ -177,7 +178,9 @@ class Feedback : public ::testing::Test {
     w = *dir / "work";
     db = w + "/OvSvIg0001.sld";
     ASSERT_TRUE(platform::MakeFolders(w + "/Image/sub"));
-    for (const char* f : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "sub/x.jpg"}) WriteRaw(w + "/Image/" + f, f);
+    for (const char* f : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "IMG..2.jpg", "sub/x.jpg"}) {
+      WriteRaw(w + "/Image/" + f, f);
+    }
     WriteRaw(*dir / "victim.jpg", "outside");
     WriteRaw(w + "/victim.jpg", "in the work folder");
     ImageDatabase database(db);
@@ -200,7 +203,7 @@ class Feedback : public ::testing::Test {
   const Lists initial{{"1:1:a.jpg", "2:2:b.jpg", "3:3:c.jpg"}, {"1:1", "2:1", "2:2", "3:1"}};
   const std::vector<std::string> allFiles{"OvSvIg0001.sld", "OvSvImge.ini", "victim.jpg", "Image/",
                                           "Image/a.jpg",    "Image/b.jpg",  "Image/c.jpg", "Image/d.jpg",
-                                          "Image/sub/",     "Image/sub/x.jpg"};
+                                          "Image/IMG..2.jpg", "Image/sub/", "Image/sub/x.jpg"};
 };
 
 std::vector<std::string> Sorted(std::vector<std::string> v) {
@@ -238,6 +241,10 @@ TEST_F(Feedback, EditedListsApplyOnceAndForAll) {
       {"AddedByTheMailProgram",
        {{"1", "a.jpg", "0"}, {"2", "d.jpg", "2"}, {"3", "b.jpg", "1"}, {"4", "c.jpg", "1"}},
        {{"1:1:a.jpg", "4:2:d.jpg", "2:3:b.jpg", "3:4:c.jpg"}, initial.annotations},
+       all},
+      {"DotsInsideAName",
+       {{"1", "a.jpg", "0"}, {"2", "IMG..2.jpg", "2"}, {"3", "b.jpg", "1"}, {"4", "c.jpg", "1"}},
+       {{"1:1:a.jpg", "4:2:IMG..2.jpg", "2:3:b.jpg", "3:4:c.jpg"}, initial.annotations},
        all},
       {"NamesWithoutRegardToCase",
        {{"5", "A.JPG", "1"}, {"1", "C.jpg", "9"}, {"9", "b.JPG", "0"}},

@@ -202,6 +202,15 @@ inline bool GcabCabinet(const std::string& cp932Folder, const std::string& cabUt
   return Shell(cmd) == 0;
 }
 
+// An estimate file with entries history entries whose archive is the peer's cabinet of a work tree (photos of
+// photoSize bytes) made in folder + "/source".
+inline bool MakePeerEstimate(const std::string& cp932Folder, const std::string& cp932Vek, int entries,
+                             std::size_t photoSize) {
+  const std::string source = cp932Folder + "/source", cab = testing_support::Utf8(cp932Folder + "/peer.cab");
+  MakeWorkTree(source, photoSize);
+  return GcabCabinet(source, cab) && Write(cp932Vek, WithEntries(entries), testing_support::ReadRaw(cab));
+}
+
 // The cabinet inside an estimate file, unscrambled by the generator's code.
 inline bool TakeCabinet(const std::string& cp932Vek, const std::string& cabUtf8) {
   return Shell("python3 " + Quoted(testing_support::SourceDir() + "/tests/Dorvik/vek_tail.py") + " " +

@@ -703,7 +703,8 @@ TEST_F(WorkFolderTest, FailedWritesKeepTheOldFile) {
       EXPECT_EQ(Code(code), wr.code);
       EXPECT_EQ(ReadRaw(Path(wr.file)), old);
       std::vector<platform::FindEntry> left;
-      ASSERT_TRUE(platform::FindFiles(dir / "*", left));
+      std::vector<platform::UnlistedEntry> unlisted;
+      ASSERT_TRUE(platform::FindFiles(dir / "*", left, unlisted));
       for (const platform::FindEntry& e : left) EXPECT_EQ(e.name.find(".tmp"), std::string::npos) << e.name;
     }
     // A read-only file is replaced without error.
@@ -727,7 +728,8 @@ TEST_F(WorkFolderTest, WritersRefuseMissingRecords) {
   EXPECT_EQ(access.WriteDBInfoINI(nullptr, c[3]), 0);
   for (auto& code : c) EXPECT_EQ(Code(code), "E01000001");
   std::vector<platform::FindEntry> left;
-  ASSERT_TRUE(platform::FindFiles(dir / "*", left));
+  std::vector<platform::UnlistedEntry> unlisted;
+  ASSERT_TRUE(platform::FindFiles(dir / "*", left, unlisted));
   EXPECT_EQ(left.size(), 2u) << "nothing written";
 }
 

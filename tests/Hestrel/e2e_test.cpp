@@ -282,6 +282,33 @@ TEST_F(EndToEndImagesTest, TwoProcessesAtOnceNeverShareAWorkFolder) {
   EXPECT_EQ(ImageCount(root / "out-1-39.vek"), 0);
 }
 
+// Photos named in the JIS forms of 〜 and − (as a Japanese input method on Linux types them, and as the peer
+// stores them) come out whole, under the form the system makes of their CP932 names.
+TEST_F(EndToEndTest, GetImgDataTakesOutPhotosNamedInEitherUnicodeForm) {
+  const std::string waveDash = "\xE3\x80\x9C.jpg", minus = "\xE2\x88\x92.jpg";  // U+301C, U+2212 (UTF-8)
+  platform::MakeFolders(root / "pack/Image");
+  WriteRaw(root / "pack/Image/" + waveDash, "wave dash photo");  // the layer would make the Windows form
+  WriteRaw(root / "pack/Image/" + minus, "minus photo");
+  WriteRaw(root / "pack/OvDBInfo.ini", "[General]\r\nSignature=OVDBINFO\r\n");
+  const std::string cab = root / "est.cab";
+  ASSERT_EQ(std::system(("cd '" + root / "pack" + "' && gcab -c -z '" + cab + "' OvDBInfo.ini 'Image/" + waveDash +
+                         "' 'Image/" + minus + "'")
+                            .c_str()),
+            0);
+  testing_support::FakeEnvironmentScope env;
+  platform::MakeFolders(root / "tmp");
+  env.env.tempFolder = root / "tmp";
+  const std::string src = MakeVek("est.vek", kFields, cab), dst = root / "out.vek", images = root / "images";
+  platform::MakeFolders(images);
+  ASSERT_EQ(Export<ZkGetImgDataFn>("ZkGetImgData")(libs.c_str(), src.c_str(), dst.c_str(), images.c_str()), 0);
+  EXPECT_EQ(Shell("cat '" + images + "/\xEF\xBD\x9E.jpg'"), "wave dash photo");  // U+FF5E
+  EXPECT_EQ(Shell("cat '" + images + "/\xEF\xBC\x8D.jpg'"), "minus photo");      // U+FF0D
+  // The system's text names them by their CP932 forms.
+  std::string read;
+  ASSERT_TRUE(platform::ReadFile(images + "/〜.jpg", read));
+  EXPECT_EQ(read, "wave dash photo");
+}
+
 TEST_F(EndToEndImagesTest, DivImgDataStripsOnly) {
   std::string dst = root / "div.vek";
   ASSERT_EQ(Export<ZkDivImgDataFn>("ZkDivImgData")(libs.c_str(), src.c_str(), dst.c_str()), 0);

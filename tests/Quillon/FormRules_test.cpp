@@ -65,8 +65,8 @@ TEST(FormRules, LocalNamesFromThePage) {
     const char* name;
     bool safe;
   } cases[] = {{"P0001.jpg", true}, {"写真 1.jpg", true}, {"", false},       {"a/b.jpg", false},
-               {"a\\b.jpg", false}, {"c:b.jpg", false},   {"..", false},    {"a..jpg", false},
-               {"表.jpg", true}};  // 表 ends in the byte of "\", inside its character
+               {"a\\b.jpg", false}, {"c:b.jpg", false},   {"..", false},    {"a..jpg", true},
+               {"IMG..2.jpg", true}, {".", false},      {"..jpg", true},  {"表.jpg", true}};  // 表 ends in the byte of "\", inside its character
   for (const Case& c : cases) EXPECT_EQ(quillon::IsSafeLocalName(c.name), c.safe) << Show(c.name);
 }
 

@@ -247,6 +247,61 @@ TEST_F(UploadBodyTest, NothingNewStillPostsTheTextPartsAndTheRecord) {
   EXPECT_EQ(Werkzeug(post2), parts);
 }
 
+// Names come from files and the page: a quote, CR or LF in one would end its header's quotes or line and forge
+// the parts after. They are escaped as browsers escape them, and every part arrives under its own name.
+TEST_F(UploadBodyTest, NamesThatWouldForgeAPartArriveEscapedUnderTheirOwnNames) {
+  const std::string forgingLines = "a\r\nContent-Disposition: form-data; name=\"CGI_ID\"\r\n\r\nFORGED.jpg";
+  const std::string quoted = root / "ImageUploadTemp/q\"uote.jpg";
+  const std::string lines = root / ("ImageUploadTemp/" + forgingLines);
+  const std::string attachment = root / "Attach/doc\"; name=\"CGI_ID.pdf";
+  WriteRaw(quoted, "quote bytes");
+  WriteRaw(lines, "line bytes");
+  WriteRaw(attachment, "%PDF attachment");
+  inputs.grpCd = "G1";
+  inputs.mapId = "M1";
+  inputs.btnId = "RET\"\r\nX";
+  inputs.sesId = "S1";
+  inputs.cgiId = "C1";
+  set.estimateFiles = {attachment};
+  set.photos = {{quoted, false, "q\"uote.jpg", 10, 10, "20240415101112", ""},
+                {lines, false, forgingLines, 10, 10, "20240415101112", ""}};
+  set.added = true;
+  StoreTotal();
+  std::string post1, post2;
+  UploadError error;
+  ASSERT_EQ(Step1Text(inputs, set, kBoundary, counters, Pump(), post1, error), BuildResult::Built);
+  ASSERT_EQ(Step2Text(inputs, set, kBoundary, counters, Pump(), post2, error), BuildResult::Built);
+  // Werkzeug 2 reads "%22" back as the quote, as from browsers, Werkzeug 3 leaves it; CR and LF stay escaped.
+  // Compared with the quote either way.
+  auto escaped = [](std::string s) {
+    std::string out;
+    for (char c : s) out += c == '\r' ? "%0D" : c == '\n' ? "%0A" : std::string(1, c);
+    return out;
+  };
+  auto quotesBack = [](std::string s) {
+    for (std::size_t at = s.find("%22"); at != std::string::npos; at = s.find("%22", at + 1)) s.replace(at, 3, "\"");
+    return s;
+  };
+  std::vector<ParsedPart> expected = {
+      FilePart("EstimateFile1", escaped(attachment), "%PDF attachment"),
+      FilePart("ImageFile1", escaped(quoted), "quote bytes"),
+      FilePart("ImageFile2", escaped(lines), "line bytes"),
+      Field("GRP_CD", "G1"), Field("MAP_ID", "M1"), Field("BTN_ID", ""), Field("RET\"%0D%0AX", ""),
+      Field("SES_ID", "S1"), Field("CGI_ID", "C1"),
+      FilePart("S1_R72", root / "ImageUploadTemp/S1_R72", Record()),
+  };
+  std::vector<ParsedPart> parsed = Werkzeug(post2);
+  for (ParsedPart& part : parsed) {
+    part.name = quotesBack(part.name);
+    part.filename = quotesBack(part.filename);
+  }
+  EXPECT_EQ(parsed, expected);
+  // On the wire, as browsers write them.
+  EXPECT_NE(post2.find("name=\"ImageFile1\"; filename=\"" + root / "ImageUploadTemp/q%22uote.jpg\"\r\n"),
+            std::string::npos);
+  EXPECT_NE(post2.find("name=\"RET%22%0D%0AX\"\r\n"), std::string::npos);
+}
+
 TEST_F(UploadBodyTest, StepTwoSendsTheRecordOfStepOneWithoutRebuildingIt) {
   Basic();
   StoreTotal();
@@ -333,7 +388,7 @@ TEST_F(UploadBodyTest, ASessionIdThatLeavesTheStagingFolderTouchesNothing) {
   // What a path-like id would reach, and the record a safe id wrote before.
   WriteRaw(root / "victim_R72", "keep");
   WriteRaw(root / "ImageUploadTemp/S123_R72", "earlier");
-  for (const char* id : {"../victim", "a/b", "a\\b", "C:x", "..", "x..y"}) {
+  for (const char* id : {"../victim", "a/b", "a\\b", "C:x"}) {
     inputs.sesId = id;
     std::string post = "untouched";
     UploadError error;

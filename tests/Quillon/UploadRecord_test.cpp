@@ -144,8 +144,8 @@ TEST(IsSafeSessionId, Table) {
     bool safe;
   } cases[] = {
       {"S123", true},   {"", true},         {"a.b", true},    {"表", true},  // 0x95 0x5C: no backslash
-      {"a/b", false},   {"a\\b", false},    {"C:x", false},   {"..", false},
-      {"../x", false},  {"x..", false},     {"表\\", false},
+      {"a/b", false},   {"a\\b", false},    {"C:x", false},   {"..", true},  // the record is ".._R72"
+      {"../x", false},  {"x..", true},      {"表\\", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsSafeSessionId(c.id), c.safe) << testing_support::Show(c.id);
 }

@@ -31,6 +31,8 @@ TEST(WorkingFolders, EmptyingDeletesFilesAndLeavesFolders) {
   platform::FailNthCall(platform::FileOp::Delete, 1);
   EXPECT_FALSE(quillon::DeleteFolderFiles(folder)) << "a file that stays fails the emptying";
   platform::ClearFaults();
+  WriteRaw(folder + "/\xF0\x9F\x98\x80.jpg", "no CP932 form");  // an emoji, in UTF-8
+  EXPECT_FALSE(quillon::DeleteFolderFiles(folder)) << "a file without a name of the system's text stays";
   EXPECT_TRUE(quillon::RemoveFolderTree(folder));
   EXPECT_FALSE(platform::Exists(folder));
   EXPECT_TRUE(quillon::RemoveFolderTree(folder)) << "a folder that is gone is removed";

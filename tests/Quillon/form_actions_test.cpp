@@ -358,6 +358,18 @@ TEST(FormAttach, ADeviceOrAFifoIsNoAttachment) {
   EXPECT_EQ(page.ctrl().GetMode(), 0) << "no registration started";
 }
 
+// A document whose name holds a control character is no attachment: the file it cannot use.
+TEST(FormAttach, ANameWithAControlCharacterIsNoAttachment) {
+  TempFolder docs;
+  WriteBytes(docs / "a\nb.pdf", "the document");
+  FormPage page(Params{});
+  page.Type(kAttachEdit, docs / "a\nb.pdf");
+  page.Click(kAttachAdd);
+  EXPECT_EQ(page.Boxes(), std::vector<std::string>{Message(1012, {docs / "a\nb.pdf", EINVAL})});
+  EXPECT_TRUE(page.form().Slot(0).path.empty());
+  EXPECT_TRUE(page.form().IsPathRejected());
+}
+
 TEST(FormAttach, PathsIntoTheTwoSlots) {
   TempFolder docs, others;
   WriteBytes(docs / "one.pdf", std::string(3000, 'a'));

@@ -211,6 +211,23 @@ TEST(FormFolderPage, PathsTooLongForTheFolder) {
   EXPECT_EQ(page.form().FolderPaths(), std::vector<std::string>{photos / "short.jpg"});
 }
 
+// Photos the form cannot use by their names (none in the system's text, or a control character in it, which
+// would reach the registration body) are left out of the folder page, all told in one message.
+TEST(FormFolderPage, PhotosWithoutAUsableNameAreLeftOutAndToldOnce) {
+  TempFolder photos;
+  WritePhoto(photos / "short.jpg", 8, 8);
+  WritePhoto(photos / "a\r\nb.jpg", 8, 8);
+  WritePhoto(photos / "tab\tx.jpg", 8, 8);
+  testing_support::WriteRaw(photos.path() + "/\xF0\x9F\x98\x80.jpg", "no CP932 form");  // an emoji, in UTF-8
+  FormPage page(Params{});
+  page.ShowFolder(photos.path());
+  const std::string folder = photos.path() + "/";
+  EXPECT_EQ(page.Boxes(), std::vector<std::string>{Message(2012, {folder + "[U+1F600].jpg\n" + folder +
+                                                                      "a\r\nb.jpg\n" + folder + "tab\tx.jpg"})});
+  EXPECT_EQ(page.form().FolderPaths(), std::vector<std::string>{photos / "short.jpg"});
+  EXPECT_EQ(page.form().ItemText(265), "1");
+}
+
 TEST(FormFolderPage, AFolderPathOfMoreThan256BytesIsCut) {
   FormPage page(Params{});
   const std::string longPath = "/" + std::string(255, 'a') + "写";  // 258 bytes, the last character over 256
@@ -285,6 +302,17 @@ TEST(FormDrops, OnlyJpegFilesAndNoMoreThanNine) {
   std::string error;
   EXPECT_TRUE(ui::driver::DropFiles(form, {photos / "p09.jpg"}, &error)) << Show(error);
   EXPECT_EQ(page.Boxes(), std::vector<std::string>{Message(2003, {9})});
+}
+
+TEST(FormDrops, APhotoWithAControlCharacterInItsNameIsRefused) {
+  TempFolder photos;
+  WritePhoto(photos / "c\rd.jpg", 20, 20);
+  WritePhoto(photos / "ok.jpg", 20, 20);
+  FormPage page(Params{});
+  CFormDialogTestAccess::Drop(page.form(), {photos / "c\rd.jpg", photos / "ok.jpg"});
+  EXPECT_EQ(page.Boxes(), std::vector<std::string>{Message(2012, {photos / "c\rd.jpg"})});
+  ASSERT_EQ(page.form().RegistrationList().Count(), 1);
+  EXPECT_EQ(page.form().RegistrationList().At(0)->fileName, "ok.jpg");
 }
 
 // ---- painting ----

@@ -151,31 +151,42 @@ TEST_F(FormDownloads, RegisteredPhotosComeDownAndIntoTheList) {
   Photo(p, 3, "S003.jpg", "back.jpg", "20240303030303", "20240404040404", 3000);
   Photo(p, 4, "S004.jpg", "side.jpg", "20240505050505", "20240606060606", 100);
   Photo(p, 5, "S005.jpg", "../../escape.jpg", "20240505050505", "20240606060606", 100);
+  // Dots inside a name lead nowhere: the photo comes down and is shown.
+  ASSERT_TRUE(server.AddFile("/img/S006.jpg", b, "image/jpeg"));
+  Photo(p, 6, "S006.jpg", "IMG..2.jpg", "20240707070707", "20240808080808", 200);
+  // A name longer than the disk holds cannot be stored, not even empty.
+  const std::string tooLong = std::string(300, 'x') + ".jpg";
+  ASSERT_TRUE(server.AddFile("/img/S007.jpg", b, "image/jpeg"));
+  Photo(p, 7, "S007.jpg", tooLong, "20240909090909", "20241010101010", 300);
+  p["UPLOAD_CHECK"] = "0";
   ASSERT_TRUE(server.AddFile("/img/S002.txt", "text"));
   FormPage page(p);
   const std::string system = page.SystemFolder();
   EXPECT_EQ(ReadRaw(system + "DBDownloadTemp/1/front.jpg"), a);
   EXPECT_EQ(ReadRaw(system + "DBDownloadTemp/3/back.jpg"), b);
+  EXPECT_EQ(ReadRaw(system + "DBDownloadTemp/6/IMG..2.jpg"), b);
   EXPECT_TRUE(platform::IsFile(system + "DBDownloadTemp/4/side.jpg")) << "a failed download leaves an empty file";
   EXPECT_EQ(ReadRaw(system + "DBDownloadTemp/4/side.jpg"), "");
   EXPECT_FALSE(platform::Exists(system + "escape.jpg"));
   EXPECT_FALSE(platform::Exists(system + "DBDownloadTemp/escape.jpg"));
   const std::vector<std::string> boxes = page.Boxes();
-  // The empty file of the failed download keeps its row, and is not read as a photo: one message each.
-  ASSERT_EQ(boxes.size(), 2u);
+  // The empty file of the failed download keeps its row, and is not read as a photo: one message each. So do
+  // the photos that could not be fetched at all.
+  ASSERT_EQ(boxes.size(), 3u);
   EXPECT_EQ(Show(boxes[0]), Show(Message(1008, {"side.jpg"})));
   EXPECT_EQ(Show(boxes[1]), Show(Message(1008, {"../../escape.jpg"})));
+  EXPECT_EQ(Show(boxes[2]), Show(Message(1008, {tooLong})));
 
   const quillon::FileEntryList& list = page.form().RegistrationList();
-  ASSERT_EQ(list.Count(), 3);
+  ASSERT_EQ(list.Count(), 6);
   struct Row {
-    const char* name;
+    std::string name;
     const char* state;
     std::int64_t size;
-  } rows[] = {{"front.jpg", "2024/02/02 12:12:12", 5000},
-              {"back.jpg", "2024/04/04 04:04:04", 3000},
-              {"side.jpg", "2024/06/06 06:06:06", 100}};
-  for (int r = 0; r < 3; ++r) {
+  } rows[] = {{"front.jpg", "2024/02/02 12:12:12", 5000},     {"back.jpg", "2024/04/04 04:04:04", 3000},
+              {"side.jpg", "2024/06/06 06:06:06", 100},       {"../../escape.jpg", "2024/06/06 06:06:06", 100},
+              {"IMG..2.jpg", "2024/08/08 08:08:08", 200},     {tooLong, "2024/10/10 10:10:10", 300}};
+  for (int r = 0; r < 6; ++r) {
     SCOPED_TRACE(rows[r].name);
     const quillon::FileEntry* e = list.At(r);
     EXPECT_EQ(e->fileName, rows[r].name);
@@ -191,10 +202,24 @@ TEST_F(FormDownloads, RegisteredPhotosComeDownAndIntoTheList) {
   EXPECT_EQ(list.At(1)->entryKey, "20240404040404");
   EXPECT_EQ(page.form().RowImage(0)->Width(), 194);
   EXPECT_EQ(page.form().RowImage(0)->Height(), 129);
-  EXPECT_EQ(page.form().ItemText(436), "3");
-  EXPECT_EQ(page.form().ItemText(480), "3");
+  EXPECT_EQ(page.form().ItemText(436), "6");
+  EXPECT_EQ(page.form().ItemText(480), "6");
   EXPECT_TRUE(page.form().IsItemVisible(quillon::form_ids::kRowZoom[0]));
   EXPECT_FALSE(page.form().IsItemVisible(quillon::form_ids::kRowZoom[2])) << "no thumbnail, no zoom";
+  EXPECT_TRUE(list.At(4)->imageLoaded);
+  EXPECT_FALSE(list.At(3)->imageLoaded);
+  EXPECT_FALSE(list.At(5)->imageLoaded);
+  EXPECT_FALSE(platform::Exists(system + "ImageUploadTemp/escape.jpg"));
+
+  // Every registered photo keeps its line in the record, with its name on the server.
+  ASSERT_EQ(page.form().PreRegistrationCheck(system + "ImageUploadTemp"), 1);
+  const quillon::UploadSet& set = page.form().LastUploadSet();
+  ASSERT_EQ(set.photos.size(), 6u);
+  const char* servers[] = {"S001.jpg", "S003.jpg", "S004.jpg", "S005.jpg", "S006.jpg", "S007.jpg"};
+  for (std::size_t r = 0; r < 6; ++r) {
+    EXPECT_TRUE(set.photos[r].registered) << r;
+    EXPECT_EQ(set.photos[r].serverName, servers[r]) << r;
+  }
 }
 
 TEST_F(FormDownloads, AnEmptyFirstSlotDownloadsNothing) {

@@ -91,6 +91,36 @@ TEST_F(Registration, TwoAcceptedStepsEndWithStatusFourAndTheRepliesCgiId) {
   EXPECT_EQ(requests[1].Part("ImageFile2"), nullptr);
 }
 
+// Names that would end their header's quotes reach the server escaped: every part arrives under its own name
+// with its bytes, and no name forges a part. (Werkzeug 2 reads "%22" back as the quote, Werkzeug 3 leaves it.)
+TEST_F(Registration, NamesWithQuotesArriveUnderTheirOwnPartNames) {
+  auto quotesBack = [](std::string s) {
+    for (std::size_t at = s.find("%22"); at != std::string::npos; at = s.find("%22", at + 1)) s.replace(at, 3, "\"");
+    return s;
+  };
+  ASSERT_TRUE(server.SendOk("/upload", "C1"));
+  ASSERT_TRUE(server.SendOk("/upload", "C2"));
+  UploadPage p(server.Url("/upload"), UploadPage::Kind::Real);
+  quillon::UploadSet set = p.TypicalSet();
+  set.photos[0] = {p.AddFile("q\"uote.jpg", 1500), false, "q\"uote.jpg", 640, 480, "20240301101112", ""};
+  set.estimateFiles[0] = p.AddFile("doc\"; name=\"CGI_ID.pdf", 700);
+  p.Start(set);
+  ASSERT_TRUE(RunUntilCompleted(p, 2));
+  EXPECT_EQ(p.ctrl().GetStatus(), 4u);
+  const std::vector<ReceivedRequest> requests = server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  const ReceivedRequest& r = requests[1];
+  EXPECT_EQ(r.multipartError, "");
+  EXPECT_EQ(PartData(r, "CGI_ID"), "C1");
+  EXPECT_EQ(r.Part("CGI_ID.pdf"), nullptr) << "no part under a forged name";
+  ASSERT_NE(r.Part("EstimateFile1"), nullptr);
+  EXPECT_EQ(r.Part("EstimateFile1")->data, testing_support::ReadRaw(testing_support::Utf8(set.estimateFiles[0])));
+  EXPECT_EQ(quotesBack(r.Part("EstimateFile1")->fileName), testing_support::Utf8(set.estimateFiles[0]));
+  ASSERT_NE(r.Part("ImageFile1"), nullptr);
+  EXPECT_EQ(r.Part("ImageFile1")->data, testing_support::ReadRaw(set.photos[0].path));
+  EXPECT_EQ(quotesBack(r.Part("ImageFile1")->fileName), set.photos[0].path);
+}
+
 // Each row of the reply table, as the reply to the step named; then what the button does.
 TEST_F(Registration, ReplyTable) {
   enum class Click { None, Close, Back, Return };

@@ -64,6 +64,11 @@ TEST_F(LoadTest, TheChoiceHandsItsValuesToThePage) {
   fromHeader[2] = "受付０００１";
   fromHeader[5] = "品川300あ12-34";
   fromHeader[6] = "カローラ";
+  // A NUL in a value would end the string where a page reads it as a C string: it goes as a space.
+  std::string withNul = LinkText();
+  withNul.replace(withNul.find("山田　太郎"), std::string("山田　太郎").size(), std::string("山田\0太郎", 9));
+  std::vector<std::string> nulAsSpace = fromLink;
+  nulAsSpace[0] = "山田 太郎";
   std::vector<std::string> version1 = fromLink;
   version1[5] = "";
   version1[20] = "1";
@@ -77,6 +82,7 @@ TEST_F(LoadTest, TheChoiceHandsItsValuesToThePage) {
       {"without one", "OvSvInfo.LinkFileFlag=0,0\n", LinkText(), fromHeader},
       {"flagged but not there", "OvSvInfo.LinkFileFlag=0,1\n", "", fromHeader},
       {"file version 1", "OvSvInfo.LinkFileFlag=0,1\n", LinkText("1"), version1},
+      {"a NUL in a value", "OvSvInfo.LinkFileFlag=0,1\n", withNul, nulAsSpace},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

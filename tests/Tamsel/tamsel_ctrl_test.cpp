@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/ui/driver.h"
 #include "tamsel_host.h"
 
@@ -94,7 +96,8 @@ TEST_F(TamselCtrlTest, Vek2FolderBecomesTheEstimatePathCutTo256) {
   }
 }
 
-// A page splits the string at its TABs and may read it by lines: a value's own TAB, CR or LF becomes a space.
+// A page splits the string at its TABs, may read it by lines or as a C string: a value's own TAB, CR, LF or NUL
+// becomes a space.
 TEST_F(TamselCtrlTest, ValuesKeepTheRegistrationStringOnOneLineOf23Fields) {
   struct Case {
     const char* name;
@@ -105,6 +108,7 @@ TEST_F(TamselCtrlTest, ValuesKeepTheRegistrationStringOnOneLineOf23Fields) {
       {"CR LF", "一行目\r\n二行目", "一行目  二行目"},
       {"a lone LF and CR", "\na\rb\n", " a b "},
       {"only TABs", "\t\t", "  "},
+      {"a NUL", std::string("山田\0太郎", 9), "山田 太郎"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -118,6 +122,12 @@ TEST_F(TamselCtrlTest, ValuesKeepTheRegistrationStringOnOneLineOf23Fields) {
     EXPECT_EQ(fields[20], c.field);
     EXPECT_EQ(fields[21], "/data");
     EXPECT_EQ(fields[22], "0");
+    // What the page receives: the event's text, read up to its first NUL, still holds all 23 fields.
+    page.ctrl->BuildRegist();
+    ASSERT_FALSE(page.events.empty());
+    const std::u16string sent = page.events.back().args.at(1).AsBstr();
+    const std::u16string asCString = sent.substr(0, sent.find(u'\0'));
+    EXPECT_EQ(std::count(asCString.begin(), asCString.end(), u'\t'), 22);
   }
 }
 

@@ -211,6 +211,18 @@ TEST_F(VekSelectDialogTest, TooLongPathsAreLeftOutAndToldOnce) {
   EXPECT_EQ(page.Select().ListCell(D::kIdList, 0, 0), std::string(11, 'b') + ".vek");
 }
 
+// Estimates without a name of the system's text are left out and told once, in one message.
+TEST_F(VekSelectDialogTest, EstimatesWithoutANameAreLeftOutAndToldOnce) {
+  platform::MakeFolders(data);
+  SetFile(data + "/ok.vek", "ok", 2000);
+  testing_support::WriteRaw(testing_support::Utf8(data) + "/\xF0\x9F\x98\x80.vek", "an emoji");
+  testing_support::WriteRaw(testing_support::Utf8(data) + "/\xFF.vek", "not UTF-8");
+  TamselPage page(Params{{"Vek2Folder", data}, {"FuncID", "3"}});
+  EXPECT_EQ(page.Select().FileCount(), 1);
+  EXPECT_EQ(page.Select().ListCell(D::kIdList, 0, 0), "ok.vek");
+  EXPECT_EQ(page.Boxes(), std::vector<std::string>{Message(1003, {data + "/[U+1F600].vek\n" + data + "/[xFF].vek"})});
+}
+
 TEST_F(VekSelectDialogTest, AnExtractPathTooLongLeavesTheFileOut) {
   // The system folder's own trailing delimiter does not count: extract path = profile/zentrovia/VekExtractTemp/name.
   std::string extract = ExtractFolder() + "/";

@@ -109,6 +109,19 @@ TEST(CabinetReader, RefusesEveryUnsafeNameBeforeWritingAnything) {
       {"255 bytes", std::string(255, 'n'), true},
       {"component longer than the file system holds", Repeat("表", 86), false},
       {"not CP932", "\x81\x20name", false},
+      // What the system's names cannot hold, though another system's can.
+      {"a double quote", "\\Image\\a\"b.jpg", false},
+      {"CR LF", "\\Image\\a\r\nb.jpg", false},
+      {"a control character", "a\x01.jpg", false},
+      {"a tab", "a\tb.jpg", false},
+      {"an asterisk", "a*.jpg", false},
+      {"a question mark", "a?.jpg", false},
+      {"less than", "a<b.jpg", false},
+      {"greater than", "a>b.jpg", false},
+      {"a bar", "a|b.jpg", false},
+      {"a colon inside", "\\Image\\a:b", false},
+      {"trail byte 0x7C", "\\\x83\x7C.jpg", true},  // ポ: its second byte is "|", inside the character
+      {"DEL", "a\x7F.jpg", true},
   };
   for (const NameCase& c : cases) {
     SCOPED_TRACE(c.why);

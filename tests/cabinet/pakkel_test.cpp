@@ -402,6 +402,18 @@ TEST_F(Pakkel, BadCabinetsGiveZeroAndCreateNothing) {
          b.replace(at, 7, "\\..\\..\\");
          WriteRaw(cab, b);
        }},
+      {"a name with a double quote",
+       [](const TempFolder&, std::string& cab) {
+         std::string b = ReadRaw(cab);
+         b.replace(b.find("\\Image\\"), 7, "\\Im\"ge\\");
+         WriteRaw(cab, b);
+       }},
+      {"a name with CR LF",
+       [](const TempFolder&, std::string& cab) {
+         std::string b = ReadRaw(cab);
+         b.replace(b.find("\\Image\\"), 7, "\\I\r\nge\\");
+         WriteRaw(cab, b);
+       }},
       {"a name rooted at a share",
        [](const TempFolder&, std::string& cab) {
          std::string b = ReadRaw(cab);

@@ -117,7 +117,8 @@ class RegistrationTest : public ::testing::Test {
   // Nothing but the file itself and the registry file's neighbours of the test were left.
   void ExpectNoTemporaryFiles(const std::string& when) {
     std::vector<platform::FindEntry> found;
-    ASSERT_TRUE(platform::FindFiles(dir / "*", found));
+    std::vector<platform::UnlistedEntry> unlisted;
+    ASSERT_TRUE(platform::FindFiles(dir / "*", found, unlisted));
     for (const platform::FindEntry& e : found) {
       EXPECT_TRUE(e.name == "." || e.name == ".." || e.name == "registry.ini")
           << when << ": left " << e.name;

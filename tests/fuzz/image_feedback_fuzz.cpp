@@ -30,7 +30,8 @@ const char* const kPhotos[] = {"P0001.jpg", "P0002.JPG", "写真.jpg"};
 std::string State() {
   std::string state;
   std::vector<platform::FolderName> names;
-  platform::ListFolder(g_work + "/Image", names);
+  std::vector<platform::UnlistedEntry> unlisted;
+  platform::ListFolder(g_work + "/Image", names, unlisted);
   for (const platform::FolderName& n : names) {
     std::string bytes;
     platform::ReadFile(g_work + "/Image/" + n.name, bytes);

@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   Check(!platform::Exists(work + "/cabtemp"));
   std::vector<platform::FolderName> top;
-  Check(platform::ListFolder(g_top, top));
+  std::vector<platform::UnlistedEntry> unlisted;
+  Check(platform::ListFolder(g_top, top, unlisted));
   Check(top.size() == 2);  // the estimate file and the work folder
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -48,7 +49,8 @@ class FilesTest : public ::testing::Test {
   static Names Find(const std::string& pattern) {
     std::vector<platform::FindEntry> found;
     Names names;
-    if (platform::FindFiles(pattern, found)) {
+    std::vector<platform::UnlistedEntry> unlisted;
+    if (platform::FindFiles(pattern, found, unlisted)) {
       for (const auto& e : found) names.push_back(e.name);
     }
     return names;
@@ -119,11 +121,12 @@ TEST_F(FilesTest, PatternsMatchLikeTheSystemSearch) {
     EXPECT_EQ(platform::Exists(P(c.pattern)), !c.found.empty()) << c.name;
   }
   std::vector<platform::FindEntry> entries;
-  ASSERT_TRUE(platform::FindFiles(P("s*"), entries));
+  std::vector<platform::UnlistedEntry> unlisted;
+  ASSERT_TRUE(platform::FindFiles(P("s*"), entries, unlisted));
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_TRUE(entries[0].isFolder);
   Make("TEMP2.CAB", "12345");
-  ASSERT_TRUE(platform::FindFiles(P("temp2.cab"), entries));
+  ASSERT_TRUE(platform::FindFiles(P("temp2.cab"), entries, unlisted));
   EXPECT_FALSE(entries[0].isFolder);
   EXPECT_EQ(entries[0].size, 5);
 }
@@ -133,6 +136,99 @@ TEST_F(FilesTest, SearchOrderIsDotsThenUpperCasedByteOrder) {
   const Names expected = {".", "..", ".hidden", "A", "a", "b", "C", "_x", "表"};
   EXPECT_EQ(Find(P("*")), expected) << Joined(Find(P("*")));
   EXPECT_EQ(Find(P("*.*")), expected);
+}
+
+// What a folder holds that the system's text cannot name is handed to the caller, never dropped: names without a
+// CP932 form, bytes that are not UTF-8, a "\\" (the separator of the system's paths, also the CP932 form of ¥),
+// and the second of two names whose CP932 forms are one.
+TEST_F(FilesTest, EntriesWithoutANameAreHandedOverNotDropped) {
+  const std::string root = Utf8(dir.path()) + "/";
+  for (const char* name : {"ok.jpg", "\xF0\x9F\x98\x80.jpg", "\xFF.jpg", "a\\b.jpg", "y\xC2\xA5z.jpg",
+                           "\xE3\x80\x9C.jpg", "\xEF\xBD\x9E.jpg"}) {
+    WriteRaw(root + name, "x");
+  }
+  const Names named = {"ok.jpg", "\x81\x60.jpg"};  // the second: the U+FF5E file, which its CP932 name finds
+  const Names unnamed = {"[U+1F600].jpg", "[xFF].jpg", "\x81\x60.jpg", "a\\b.jpg", "y\\z.jpg"};
+  auto sorted = [](Names n) {
+    std::sort(n.begin(), n.end());
+    return n;
+  };
+  std::vector<platform::FindEntry> found;
+  std::vector<platform::UnlistedEntry> unlisted;
+  ASSERT_TRUE(platform::FindFiles(P("*.jpg"), found, unlisted));
+  Names foundNames, unlistedNames;
+  for (const auto& e : found) foundNames.push_back(e.name);
+  for (const auto& u : unlisted) {
+    unlistedNames.push_back(u.name);
+    EXPECT_EQ(u.error, EILSEQ) << Show(u.name);
+  }
+  EXPECT_EQ(sorted(foundNames), named);
+  EXPECT_EQ(sorted(unlistedNames), sorted(unnamed));
+
+  std::vector<platform::FolderName> listed;
+  ASSERT_TRUE(platform::ListFolder(dir.path(), listed, unlisted));
+  Names listedNames;
+  for (const auto& n : listed) listedNames.push_back(n.name);
+  EXPECT_EQ(sorted(listedNames), named);
+  EXPECT_EQ(unlisted.size(), unnamed.size());
+
+  // A search that meets only such a file found something: the caller must hear of it.
+  ASSERT_TRUE(platform::MakeFolder(P("only")));
+  WriteRaw(root + "only/\xF0\x9F\x98\x80.jpg", "x");
+  ASSERT_TRUE(platform::FindFiles(P("only/*.jpg"), found, unlisted));
+  EXPECT_TRUE(found.empty());
+  ASSERT_EQ(unlisted.size(), 1u);
+  EXPECT_TRUE(platform::Exists(P("only/*.jpg")));
+}
+
+// The CP932 characters whose two Unicode forms differ are found under either, as ASCII case is: a name typed by
+// a Japanese input method on Linux (the JIS form) is found by its CP932 name, whose conversion is the Windows form.
+// A file the layer makes takes the Windows form.
+TEST_F(FilesTest, EitherUnicodeFormOfACp932CharacterFindsTheName) {
+  struct Case {
+    const char* character;
+    const char* jis;      // UTF-8
+    const char* windows;  // UTF-8
+    const char* cp932;
+  } cases[] = {
+      {"wave dash", "\xE3\x80\x9C", "\xEF\xBD\x9E", "\x81\x60"},
+      {"minus", "\xE2\x88\x92", "\xEF\xBC\x8D", "\x81\x7C"},
+      {"double vertical line", "\xE2\x80\x96", "\xE2\x88\xA5", "\x81\x61"},
+      {"cent", "\xC2\xA2", "\xEF\xBF\xA0", "\x81\x91"},
+      {"pound", "\xC2\xA3", "\xEF\xBF\xA1", "\x81\x92"},
+      {"not", "\xC2\xAC", "\xEF\xBF\xA2", "\x81\xCA"},
+      {"em dash", "\xE2\x80\x94", "\xE2\x80\x95", "\x81\x5C"},
+  };
+  const std::string root = Utf8(dir.path()) + "/";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.character);
+    const std::string onDisk = std::string("f") + c.jis + "g.txt", name = std::string("f") + c.cp932 + "g.txt";
+    WriteRaw(root + onDisk, "typed on Linux");
+    std::string read;
+    ASSERT_TRUE(platform::ReadFile(P(name), read));
+    EXPECT_EQ(read, "typed on Linux");
+    EXPECT_TRUE(platform::IsFile(P(name)));
+    std::vector<platform::FindEntry> found;
+    std::vector<platform::UnlistedEntry> unlisted;
+    ASSERT_TRUE(platform::FindFiles(P(std::string("f") + c.cp932 + "*"), found, unlisted));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].name, name);
+    EXPECT_TRUE(unlisted.empty());
+    // Written under its CP932 name, the same file changes; no second one appears beside it.
+    ASSERT_TRUE(platform::WriteFile(P(name), "changed", 7));
+    EXPECT_EQ(ReadRaw(root + onDisk), "changed");
+    EXPECT_FALSE(std::filesystem::exists(root + "f" + c.windows + "g.txt"));
+    // Taken under either form.
+    Make("other.txt");
+    EXPECT_EQ(platform::Rename(P("other.txt"), P(name)), RenameResult::Exists);
+    EXPECT_FALSE(platform::MakeFolder(P(name)));
+    ASSERT_TRUE(platform::DeleteFile(P(name)));
+    EXPECT_FALSE(std::filesystem::exists(root + onDisk));
+    ASSERT_TRUE(platform::DeleteFile(P("other.txt")));
+    // Made new: the Windows form.
+    ASSERT_TRUE(platform::WriteFile(P(name), "new", 3));
+    EXPECT_EQ(ReadRaw(root + "f" + c.windows + "g.txt"), "new");
+  }
 }
 
 TEST_F(FilesTest, RenameNeverReplaces) {
@@ -500,7 +596,8 @@ TEST_F(FilesTest, SearchEntriesCarryTheLastWrite) {
   const platform::FileTime written{1236236889, 7000};
   ASSERT_TRUE(platform::SetFileTimes(P("a.jpg"), nullptr, &written));
   std::vector<platform::FindEntry> found;
-  ASSERT_TRUE(platform::FindFiles(P("*.JPG"), found));
+  std::vector<platform::UnlistedEntry> unlisted;
+  ASSERT_TRUE(platform::FindFiles(P("*.JPG"), found, unlisted));
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].lastWrite.seconds, written.seconds);
   EXPECT_EQ(found[0].lastWrite.nanoseconds, written.nanoseconds);
@@ -639,7 +736,8 @@ TEST_F(FilesTest, BadPathsFailWithoutHarm) {
     EXPECT_EQ(platform::GetPathKind(bad), platform::PathKind::None) << shown;
     EXPECT_FALSE(platform::IsSymbolicLink(bad)) << shown;
     EXPECT_FALSE(platform::Exists(bad)) << shown;
-    EXPECT_FALSE(platform::FindFiles(bad, found)) << shown;
+    std::vector<platform::UnlistedEntry> unlisted;
+    EXPECT_FALSE(platform::FindFiles(bad, found, unlisted)) << shown;
     EXPECT_EQ(platform::FileSize(bad), -1) << shown;
     EXPECT_EQ(platform::File::Open(bad, platform::OpenMode::Write), nullptr) << shown;
     EXPECT_FALSE(platform::ReadFile(bad, out)) << shown;
@@ -851,7 +949,8 @@ TEST_F(FilesTest, SymbolicLinks) {
   EXPECT_TRUE(platform::IsSymbolicLink(P("DANGLING")));
   EXPECT_TRUE(platform::IsFolder(P("folderlink")));
   std::vector<platform::FindEntry> found;
-  ASSERT_TRUE(platform::FindFiles(P("folderlink"), found));
+  std::vector<platform::UnlistedEntry> unlisted;
+  ASSERT_TRUE(platform::FindFiles(P("folderlink"), found, unlisted));
   EXPECT_TRUE(found[0].isFolder);
   EXPECT_TRUE(found[0].isSymlink);
   EXPECT_TRUE(platform::DeleteFile(P("link.txt"))) << "the link, not its target";

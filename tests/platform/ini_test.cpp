@@ -280,7 +280,8 @@ TEST_F(IniTest, WritesWholeFilesWithCrLf) {
   ASSERT_TRUE(platform::IniWriteString("S", "K", "v", dir / "B.INI"));
   EXPECT_EQ(ReadRaw(out), "[S]\r\nK=v\r\n");
   std::vector<platform::FindEntry> found;
-  ASSERT_TRUE(platform::FindFiles(dir / "*", found));
+  std::vector<platform::UnlistedEntry> unlisted;
+  ASSERT_TRUE(platform::FindFiles(dir / "*", found, unlisted));
   EXPECT_EQ(found.size(), 3u) << "., .. and b.ini only";
 }
 
@@ -389,7 +390,8 @@ TEST_F(IniTest, FailedWriteLeavesThePreviousFile) {
     platform::ClearFaults();
     EXPECT_EQ(ReadRaw(file), before) << c.name;
     std::vector<platform::FindEntry> found;
-    ASSERT_TRUE(platform::FindFiles(dir / "*", found));
+    std::vector<platform::UnlistedEntry> unlisted;
+    ASSERT_TRUE(platform::FindFiles(dir / "*", found, unlisted));
     EXPECT_EQ(found.size(), 3u) << c.name << ": a temporary file was left";
   }
   // The flush of the new file fails (the second call of its kind): it is not put in place.

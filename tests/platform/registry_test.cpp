@@ -206,7 +206,8 @@ TEST_F(RegistryTest, AFailedWriteLeavesThePreviousFile) {
       EXPECT_FALSE(written) << when;
       EXPECT_EQ(ReadRaw(file), before) << when;
       std::vector<platform::FindEntry> found;
-      ASSERT_TRUE(platform::FindFiles(dir / "*", found));
+      std::vector<platform::UnlistedEntry> unlisted;
+      ASSERT_TRUE(platform::FindFiles(dir / "*", found, unlisted));
       for (const platform::FindEntry& e : found) {
         EXPECT_TRUE(e.name == "." || e.name == ".." || e.name == "registry.ini") << when << ": left " << e.name;
       }

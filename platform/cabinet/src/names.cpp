@@ -1,6 +1,7 @@
 #include "names.h"
 
 #include "cabinet/cabinet_types.h"
+#include "platform/path.h"
 #include "platform/text.h"
 
 namespace cabinet {
@@ -33,7 +34,7 @@ bool IsSafeStoredName(std::string_view name) {
   if (name.empty() || name.size() >= CB_MAX_FILENAME) return false;
   if (name[0] == '/') return false;
   if (name.size() >= 2 && IsSeparator(name, 0) && IsSeparator(name, 1)) return false;
-  if (platform::FindChar(name, ':') != std::string_view::npos) return false;
+  if (platform::HoldsCharacterNamesCannot(name)) return false;
   std::size_t start = IsSeparator(name, 0) ? 1 : 0;
   for (std::size_t i = start;; i = platform::NextChar(name, i)) {
     if (i == name.size() || IsSeparator(name, i)) {
@@ -49,9 +50,9 @@ bool IsSafeStoredName(std::string_view name) {
 bool IsPlainCabinetName(std::string_view name) {
   if (name.empty() || name.size() >= CB_MAX_CABINET_NAME || name == "." || name == "..") return false;
   for (std::size_t i = 0; i < name.size(); i = platform::NextChar(name, i)) {
-    if (IsSeparator(name, i) || name[i] == ':') return false;
+    if (IsSeparator(name, i)) return false;
   }
-  return IsSafeComponent(name);
+  return !platform::HoldsCharacterNamesCannot(name) && IsSafeComponent(name);
 }
 
 }  // namespace cabinet

@@ -46,19 +46,33 @@ struct FindEntry {
   FileTime lastWrite;  // read with the entry, so a caller that sorts by it needs no second look
 };
 
-// Searches "folder/pattern" like FindFirstFile: `*` and `?` in the last component, matched without regard to
-// ASCII case; "*.*" matches every name; a name without wildcards finds that file or folder. A search of
-// "folder/*" (or "*.*") yields "." and ".." first. The other entries come in the byte order of their upper-cased
-// names. Gives false when nothing matches or the folder cannot be read.
-bool FindFiles(const std::string& pattern, std::vector<FindEntry>& out);
+// An entry that a search or listing met but cannot hand over: its name has no CP932 form (a character CP932
+// lacks, bytes that are not UTF-8), holds a "\" (the separator of the system's own paths) or has a CP932 form
+// that finds another entry of its folder; or the entry could not be looked at (a path longer than the system
+// takes). It is never dropped in silence: a caller that must take every file fails, one that shows a list
+// says that it left something out.
+struct UnlistedEntry {
+  // For messages and logs (CP932): the name, each character without a CP932 form written "[U+XXXX]" and each
+  // byte that is not UTF-8 "[xNN]".
+  std::string name;
+  int error = 0;  // EILSEQ for a name, else the error of the look
+};
+
+// Searches "folder/pattern" like FindFirstFile: `*` and `?` in the last component, matched as names are looked up
+// (without regard to ASCII case, either Unicode form of 〜 − ‖ ¢ £ ¬ —); "*.*" matches every name; a name without
+// wildcards finds that file or folder. A search of "folder/*" (or "*.*") yields "." and ".." first. The other
+// entries come in the byte order of their keys (ASCII upper-cased). Matching entries that cannot be handed over go
+// to unlisted instead of out. Gives false when nothing matches or the folder cannot be read.
+bool FindFiles(const std::string& pattern, std::vector<FindEntry>& out, std::vector<UnlistedEntry>& unlisted);
 
 // The names in a folder (not "." and ".."), each with whether it is a regular file itself (not a link, not a
-// folder), in one read of the folder where the file system tells the kinds; false when it cannot be read.
+// folder), in one read of the folder where the file system tells the kinds; names that cannot be handed over go to
+// unlisted (see FindFiles). False when the folder cannot be read.
 struct FolderName {
   std::string name;  // CP932
   bool regularFile = false;
 };
-bool ListFolder(const std::string& folder, std::vector<FolderName>& out);
+bool ListFolder(const std::string& folder, std::vector<FolderName>& out, std::vector<UnlistedEntry>& unlisted);
 
 // Both paths name one existing file or folder (the same device and inode), through links and other names.
 bool SameFile(const std::string& a, const std::string& b);
@@ -247,7 +261,9 @@ bool GetFileTimes(const std::string& path, FileTime* creation, FileTime* lastWri
 bool SetFileTimes(const std::string& path, const FileTime* creation, const FileTime* lastWrite);
 
 // The real (system) name of path: the exact name if it exists, else the first entry of its folder whose name
-// matches the last component without regard to ASCII case, else path itself.
+// matches the last component as names are looked up (see FindFiles), else path itself. A file the layer makes
+// takes the Windows form of 〜 − ‖ ¢ £ ¬ — (U+FF5E U+FF0D U+2225 U+FFE0 U+FFE1 U+FFE2 U+2015), the form its
+// CP932 name converts to.
 std::string ResolveName(const std::string& path);
 
 }  // namespace platform

@@ -21,6 +21,11 @@ bool FromSystemPath(std::string_view system, std::string& cp932);
 // "/" at the start.
 inline bool IsAbsolute(std::string_view p) { return !p.empty() && p[0] == kDelimiter; }
 
+// cp932 holds a character that no file name of the system may hold: a control character (below 0x20) or one of
+// " * : < > ? | (never a byte of a double-byte character). A stored name with one is refused where it would
+// come in (unpacking), so none is packed either.
+bool HoldsCharacterNamesCannot(std::string_view cp932);
+
 // Turns every single-byte stored separator ("\") into the delimiter and back, stepping over double-byte characters.
 std::string StoredToPath(std::string_view stored);
 std::string PathToStored(std::string_view path);

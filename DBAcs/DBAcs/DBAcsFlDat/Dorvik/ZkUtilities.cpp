@@ -1,6 +1,7 @@
 #include "ZkUtilities.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/module.h"
+#include "platform/path.h"
 #include "platform/text.h"
 
 namespace {
@@ -81,14 +83,42 @@ struct LeftOutOfWalk {
   std::vector<std::string> links, special;
 };
 
+// Logs what a search met but could not name or look at; false when there was any. Every caller of the walk
+// must take each file it lists (to pack, to delete), so such an entry fails the walk.
+bool AllNamed(const std::string& prefix, const std::vector<platform::UnlistedEntry>& unlisted) {
+  for (const platform::UnlistedEntry& u : unlisted) {
+    const std::string path = prefix + u.name;
+    if (u.error == EILSEQ) {
+      ZK_LOG(0, "システムの文字で表せない名前のファイルがあります：%s", path.c_str());
+    } else {
+      ZK_LOG(0, "参照できないファイルがあります(%d)：%s", u.error, path.c_str());
+    }
+  }
+  if (unlisted.empty()) return true;
+  platform::SetLastError(unlisted.front().error);
+  return false;
+}
+
 // The walk of GetFileList (withFiles) and GetFolderList (!withFiles). Symbolic links are never entered: a
-// link is listed as a file, or into leftOut when that is given, as a special file is.
+// link is listed as a file, or into leftOut when that is given, as a special file is. It gives 0 with the
+// last error ENOENT when nothing matches the pattern, and with another error when a folder cannot be read or an
+// entry has no name of the system's text (logged).
 int ListTree(const std::string& pattern, std::vector<std::string>& list, bool withFiles,
-             LeftOutOfWalk* leftOut = nullptr) {
+             LeftOutOfWalk* leftOut = nullptr, bool inner = false) {
   if (pattern.empty()) return 0;
   std::string prefix = CZkUtilities::JoinPath(CZkUtilities::GetFolderName(pattern), "");
   std::vector<platform::FindEntry> entries;
-  if (!platform::FindFiles(pattern, entries)) return 0;
+  std::vector<platform::UnlistedEntry> unlisted;
+  if (!platform::FindFiles(pattern, entries, unlisted)) {
+    if (inner) {
+      // A folder always holds "." and "..": one that gives nothing could not be read (a path too long, say).
+      const int error = platform::LastError() == ENOENT ? EIO : platform::LastError();
+      ZK_LOG(0, "フォルダを読み込めません(%d)：%s", error, prefix.c_str());
+      platform::SetLastError(error);
+    }
+    return 0;
+  }
+  if (!AllNamed(prefix, unlisted)) return 0;
   for (const platform::FindEntry& e : entries) {
     if (IsDotEntry(e.name)) continue;
     std::string path = prefix + e.name;
@@ -98,7 +128,7 @@ int ListTree(const std::string& pattern, std::vector<std::string>& list, bool wi
       leftOut->special.push_back(path);
     } else if (e.isFolder && !e.isSymlink) {
       if (!withFiles) list.push_back(path);
-      if (!ListTree(path + "/*", list, withFiles, leftOut)) return 0;
+      if (!ListTree(path + "/*", list, withFiles, leftOut, true)) return 0;
     } else if (withFiles) {
       list.push_back(path);
     }
@@ -107,7 +137,8 @@ int ListTree(const std::string& pattern, std::vector<std::string>& list, bool wi
 }
 
 // The files to pack for a pattern: every file GetFileList lists but links and special files (see
-// LeftOutOfWalk) and the base folder's own files named in leftOut.
+// LeftOutOfWalk) and the base folder's own files named in leftOut; 0 (each logged) when one has a name that an
+// opening would refuse to unpack.
 int ListFilesToPack(const std::string& pattern, const std::vector<std::string>& leftOut,
                     std::vector<std::string>& files) {
   std::vector<std::string> listed;
@@ -118,13 +149,20 @@ int ListFilesToPack(const std::string& pattern, const std::vector<std::string>& 
     ZK_LOG(2, "通常のファイルでないものは圧縮しません：%s", special.c_str());
   }
   const std::string prefix = CZkUtilities::JoinPath(CZkUtilities::GetFolderName(pattern), "");
+  bool packable = true;
   for (std::string& path : listed) {
     std::string_view own = std::string_view(path).substr(prefix.size());
     bool left = std::any_of(leftOut.begin(), leftOut.end(),
                             [&](const std::string& name) { return platform::EqualsNoCaseAscii(own, name); });
-    if (!left) files.push_back(std::move(path));
+    if (left) continue;
+    // A name that an opening refuses to unpack would make an estimate that no longer opens.
+    if (platform::HoldsCharacterNamesCannot(own)) {
+      ZK_LOG(0, "展開できない文字を含む名前のファイルは圧縮できません：%s", path.c_str());
+      packable = false;
+    }
+    files.push_back(std::move(path));
   }
-  return 1;
+  return packable ? 1 : 0;
 }
 
 }  // namespace
@@ -386,7 +424,7 @@ int CZkUtilities::DeleteTempCabinetFiles(const std::string& path) {
   std::string folder = GetFolderName(path);
   if (!IsExistFile(folder)) return 0;
   std::vector<std::string> files;
-  if (!GetFileList(JoinPath(folder, "TEMP*.CAB"), files)) return 1;
+  if (!GetFileList(JoinPath(folder, "TEMP*.CAB"), files)) return platform::LastError() == ENOENT ? 1 : 0;
   return DeleteListed(files) ? 1 : 0;
 }
 

@@ -29,6 +29,7 @@
 #include "platform/files.h"
 #include "platform/ini.h"
 #include "platform/module.h"
+#include "platform/path.h"
 #include "platform/text.h"
 
 namespace {
@@ -548,16 +549,13 @@ platform::IniDocument MailImageIni(const MailLinkImageEntry* entries, int count)
   return doc;
 }
 
-// A name that stands for one file directly in a folder: no separator, drive colon or wildcard, no "..", no
-// control character, and none of the characters the file systems the files come from refuse.
+// A name that stands for one file directly in a folder: not "." or ".." (dots inside a name lead nowhere), no
+// separator, and none of the characters the system's names cannot hold (drive colon, wildcards, control
+// characters).
 bool IsPlainFileName(const std::string& name) {
-  if (name.empty() || name.find("..") != std::string::npos) return false;
-  for (std::size_t i = 0; i < name.size(); i = platform::NextChar(name, i)) {
-    if (platform::CharLength(name, i) != 1) continue;
-    unsigned char c = static_cast<unsigned char>(name[i]);
-    if (c < 0x20 || std::strchr("\\/:*?\"<>|", c)) return false;
-  }
-  return true;
+  if (name.empty() || name == "." || name == "..") return false;
+  return platform::FindChar(name, '\\') == std::string::npos && platform::FindChar(name, '/') == std::string::npos &&
+         !platform::HoldsCharacterNamesCannot(name);
 }
 
 // A regular file, not a folder and not a symbolic link.
@@ -583,7 +581,9 @@ class FolderKinds {
  public:
   enum class Kind { None, RegularFile, Other };
   explicit FolderKinds(const std::string& folder) {
-    platform::ListFolder(folder, m_names);
+    // A name without a CP932 form is no name the image list can hold: the list is asked only for CP932 names.
+    std::vector<platform::UnlistedEntry> unlisted;
+    platform::ListFolder(folder, m_names, unlisted);
     std::sort(m_names.begin(), m_names.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     for (const platform::FolderName& n : m_names) {
       const Kind kind = n.regularFile ? Kind::RegularFile : Kind::Other;
