@@ -48,10 +48,6 @@ std::string HeaderQuoted(std::string_view text) {
   return out;
 }
 
-namespace {
-
-}  // namespace
-
 std::string RequestHeaders(std::string_view boundary) {
   std::string headers = "Content-Type: multipart/form-data; boundary=";
   headers += boundary;
