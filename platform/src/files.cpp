@@ -203,6 +203,14 @@ class EntryChange {
   std::optional<detail::FolderChange> change_;
 };
 
+// Removes the entry sys with remove (unlink or rmdir), telling the kept names of its folder.
+bool RemoveNoted(const std::string& sys, int (*remove)(const char*)) {
+  EntryChange change(sys);
+  if (remove(sys.c_str()) != 0) return Fail(errno);
+  change.Gone();
+  return true;
+}
+
 // What resolving learnt of the entry it names, so that callers need not look at it again.
 struct Seen {
   enum class Kind { Unknown, Missing, Entry } kind = Kind::Unknown;
@@ -465,10 +473,7 @@ bool DeleteTreeSystem(const std::string& sys) {
   if (lstat(sys.c_str(), &st) != 0) return Fail(errno);
   if (!S_ISDIR(st.st_mode)) {
     if (Injected(FileOp::Delete)) return false;
-    EntryChange change(sys);
-    if (unlink(sys.c_str()) != 0) return Fail(errno);
-    change.Gone();
-    return true;
+    return RemoveNoted(sys, ::unlink);
   }
   // A read-only folder must not keep its entries from being deleted.
   if ((st.st_mode & S_IRWXU) != S_IRWXU) chmod(sys.c_str(), st.st_mode | S_IRWXU);
@@ -483,10 +488,7 @@ bool DeleteTreeSystem(const std::string& sys) {
     if (!DeleteTreeSystem(sys + "/" + n)) return false;
   }
   if (Injected(FileOp::Delete)) return false;
-  EntryChange change(sys);
-  if (rmdir(sys.c_str()) != 0) return Fail(errno);
-  change.Gone();
-  return true;
+  return RemoveNoted(sys, ::rmdir);
 }
 
 }  // namespace
@@ -689,15 +691,9 @@ std::unique_ptr<File> File::Open(const std::string& path, OpenMode mode) {
     Fail(EEXIST);
     return nullptr;
   }
-  auto removeEntry = [&sys] {
-    EntryChange change(sys);
-    if (::unlink(sys.c_str()) != 0) return Fail(errno);
-    change.Gone();
-    return true;
-  };
   if (mode == OpenMode::Replace && isLink) {
     // The link goes, whatever it points to; the new file takes its name.
-    if (!removeEntry()) return nullptr;
+    if (!RemoveNoted(sys, ::unlink)) return nullptr;
     exists = false;
   }
   if (exists && !S_ISREG(st.st_mode)) {
@@ -712,7 +708,7 @@ std::unique_ptr<File> File::Open(const std::string& path, OpenMode mode) {
   if (mode == OpenMode::Replace && exists) {
     // The old file goes and a new one is made: one of several names (a hard link) keeps its bytes under the
     // others. An entry put at the name in between fails the exclusive open.
-    if (!removeEntry()) return nullptr;
+    if (!RemoveNoted(sys, ::unlink)) return nullptr;
     exists = false;
   }
   const mode_t permissions = mode == OpenMode::CreateTemporary ? 0600 : 0644;
@@ -1010,10 +1006,7 @@ TemporaryFile::~TemporaryFile() {
   int saved = LastError();
   file_->Close();
   std::string sys;
-  if (ToSystemPath(path_, sys)) {
-    EntryChange change(sys);
-    if (::unlink(sys.c_str()) == 0) change.Gone();
-  }
+  if (ToSystemPath(path_, sys)) RemoveNoted(sys, ::unlink);
   SetLastError(saved);
 }
 
@@ -1202,20 +1195,14 @@ bool DeleteFile(const std::string& path) {
   if (lstat(sys.c_str(), &st) != 0) return Fail(errno);
   if (S_ISDIR(st.st_mode)) return Fail(EISDIR);
   if (!S_ISLNK(st.st_mode) && IsReadOnlyMode(st)) return Fail(EACCES);
-  EntryChange change(sys);
-  if (unlink(sys.c_str()) != 0) return Fail(errno);
-  change.Gone();
-  return true;
+  return RemoveNoted(sys, ::unlink);
 }
 
 bool RemoveFolder(const std::string& path) {
   std::string sys;
   if (!Resolve(path, sys)) return false;
   if (Injected(FileOp::Delete)) return false;
-  EntryChange change(sys);
-  if (rmdir(sys.c_str()) != 0) return Fail(errno);
-  change.Gone();
-  return true;
+  return RemoveNoted(sys, ::rmdir);
 }
 
 namespace {

@@ -37,7 +37,7 @@ struct Spellings {
 
 struct Listing {
   Stamp stamp;
-  std::unordered_map<std::string, Spellings> byUpper;  // by the upper-cased name
+  std::unordered_map<std::string, Spellings> byKey;  // by NameKey
 };
 
 constexpr std::size_t kKeptFolders = 16;
@@ -53,7 +53,7 @@ bool StampOf(const std::string& folder, Stamp& out) {
 }
 
 void Add(Listing& l, const std::string& name) {
-  auto [it, added] = l.byUpper.try_emplace(UpperName(name), Spellings{name, 1});
+  auto [it, added] = l.byKey.try_emplace(NameKey(name), Spellings{name, 1});
   if (added || it->second.smallest == name) return;
   ++it->second.count;
   if (name < it->second.smallest) it->second.smallest = name;
@@ -61,9 +61,9 @@ void Add(Listing& l, const std::string& name) {
 
 // False when the kept names cannot tell what is left (the name was not among them, or shares its spelling).
 bool Remove(Listing& l, const std::string& name) {
-  auto it = l.byUpper.find(UpperName(name));
-  if (it == l.byUpper.end() || it->second.count != 1 || it->second.smallest != name) return false;
-  l.byUpper.erase(it);
+  auto it = l.byKey.find(NameKey(name));
+  if (it == l.byKey.end() || it->second.count != 1 || it->second.smallest != name) return false;
+  l.byKey.erase(it);
   return true;
 }
 
@@ -72,15 +72,13 @@ bool Read(const std::string& folder, const Stamp& stamp, Listing& out) {
   DIR* d = opendir(folder.c_str());
   if (!d) return false;
   out.stamp = stamp;
-  out.byUpper.clear();
+  out.byKey.clear();
   while (dirent* e = readdir(d)) Add(out, e->d_name);
   closedir(d);
   return true;
 }
 
 }  // namespace
-
-std::string UpperName(const std::string& name) { return NameKey(name); }
 
 std::string MatchInFolder(const std::string& folder, const std::string& name, bool* read) {
   if (read) *read = false;
@@ -99,8 +97,8 @@ std::string MatchInFolder(const std::string& folder, const std::string& name, bo
     it = g_listings.insert_or_assign(key, std::move(fresh)).first;
   }
   if (read) *read = true;
-  auto found = it->second.byUpper.find(UpperName(name));
-  return found == it->second.byUpper.end() ? std::string() : found->second.smallest;
+  auto found = it->second.byKey.find(NameKey(name));
+  return found == it->second.byKey.end() ? std::string() : found->second.smallest;
 }
 
 FolderChange::FolderChange(const std::string& folder) : key_(folder.empty() ? "." : folder) {
