@@ -23,12 +23,25 @@
 
 #include "folder_names.h"
 #include "name_key.h"
+#include "resolve.h"
 #include "platform/error.h"
 #include "platform/fault.h"
 #include "platform/path.h"
 #include "platform/text.h"
 
 namespace platform {
+
+using detail::EntryChange;
+using detail::Fail;
+using detail::Injected;
+using detail::IsReadOnlyMode;
+using detail::JoinSystem;
+using detail::RemoveNoted;
+using detail::Resolve;
+using detail::ResolveSystem;
+using detail::Seen;
+using detail::SplitSystem;
+using detail::StatResolved;
 
 namespace {
 
@@ -37,19 +50,6 @@ constexpr const char* kAttrXattr = "user.vek.attributes";
 constexpr const char* kCreationXattr = "user.vek.creation";
 constexpr std::uint32_t kKeptBits = kAttrHidden | kAttrSystem | kAttrArchive;
 constexpr off_t kPageSize = 4096;
-
-bool Fail(int code) {
-  SetLastError(code);
-  errno = code;
-  return false;
-}
-
-// A fault point that fails: the call fails as an I/O error.
-bool Injected(FileOp op) {
-  if (!FaultPoint(op)) return false;
-  Fail(EIO);
-  return true;
-}
 
 // The length of the well-formed UTF-8 character at s[i] and its code point; 0 when the bytes there are not one.
 std::size_t Utf8Char(std::string_view s, std::size_t i, char32_t& cp) {
@@ -165,142 +165,6 @@ bool Match(std::string_view pattern, std::string_view name) {
 }
 
 bool HasWildcard(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
-
-void SplitSystem(const std::string& sys, std::string& folder, std::string& name) {
-  std::size_t slash = sys.rfind('/');
-  if (slash == std::string::npos) {
-    folder = ".";
-    name = sys;
-  } else {
-    folder = slash == 0 ? "/" : sys.substr(0, slash);
-    name = sys.substr(slash + 1);
-  }
-}
-
-std::string JoinSystem(const std::string& folder, const std::string& name) {
-  if (folder == ".") return name;
-  if (folder == "/") return "/" + name;
-  return folder + "/" + name;
-}
-
-// The kept names of the folder of the entry sys, told of a change to that entry: made just before the change,
-// told just after it what it did.
-class EntryChange {
- public:
-  explicit EntryChange(const std::string& sys) {
-    SplitSystem(sys, folder_, name_);
-    if (!name_.empty()) change_.emplace(folder_);
-  }
-  void Made() {
-    if (change_) change_->Made(name_);
-  }
-  void Gone() {
-    if (change_) change_->Gone(name_);
-  }
-
- private:
-  std::string folder_, name_;
-  std::optional<detail::FolderChange> change_;
-};
-
-// Removes the entry sys with remove (unlink or rmdir), telling the kept names of its folder.
-bool RemoveNoted(const std::string& sys, int (*remove)(const char*)) {
-  EntryChange change(sys);
-  if (remove(sys.c_str()) != 0) return Fail(errno);
-  change.Gone();
-  return true;
-}
-
-// What resolving learnt of the entry it names, so that callers need not look at it again.
-struct Seen {
-  enum class Kind { Unknown, Missing, Entry } kind = Kind::Unknown;
-  struct stat st;  // of the entry itself (not followed), when kind is Entry
-};
-
-// A system path as it names an existing entry: each component that is missing as written is replaced by a case
-// variant that exists, up to the first one with neither; the rest stays as given. For a name that is likely
-// new (a file about to be made), the kept names of its folder are asked first: where they hold no variant of
-// it, it is missing without a look at the name itself.
-std::string ResolveSystem(const std::string& sys, Seen* seen = nullptr, bool likelyNew = false) {
-  if (likelyNew && seen) {
-    std::size_t slash = sys.rfind('/');
-    if (slash != std::string::npos && slash > 0 && slash + 1 < sys.size()) {
-      const std::string component = sys.substr(slash + 1);
-      bool read = false;
-      if (component != "." && component != ".." &&
-          detail::MatchInFolder(sys.substr(0, slash), component, &read).empty() && read) {
-        seen->kind = Seen::Kind::Missing;
-        return sys;
-      }
-    }
-  }
-  struct stat st;
-  if (lstat(sys.c_str(), &st) == 0) {
-    if (seen) *seen = {Seen::Kind::Entry, st};
-    return sys;
-  }
-  // Most often only the last component is missing (a file about to be made): one look at the folder.
-  std::size_t slash = sys.rfind('/');
-  if (slash != std::string::npos && slash > 0 && slash + 1 < sys.size()) {
-    std::string folder = sys.substr(0, slash), component = sys.substr(slash + 1);
-    bool read = false;
-    if (component != "." && component != "..") {
-      std::string match = detail::MatchInFolder(folder, component, &read);
-      if (read && match.empty() && seen) seen->kind = Seen::Kind::Missing;
-      if (read) return match.empty() ? sys : folder + "/" + match;
-    }
-  }
-  std::string out;
-  std::size_t i = 0;
-  bool resolving = true;
-  while (i < sys.size()) {
-    if (sys[i] == '/') {
-      out += '/';
-      ++i;
-      continue;
-    }
-    std::size_t j = std::min(sys.find('/', i), sys.size());
-    std::string component = sys.substr(i, j - i);
-    if (resolving && lstat((out + component).c_str(), &st) != 0) {
-      std::string match =
-          (component == "." || component == "..") ? std::string() : detail::MatchInFolder(out, component);
-      if (match.empty()) {
-        resolving = false;
-      } else {
-        component = match;
-      }
-    }
-    out += component;
-    i = j;
-  }
-  return out;
-}
-
-// The system path of a CP932 path, found without regard to ASCII case where the exact name is missing (see
-// ResolveSystem). False when the path does not convert.
-bool Resolve(const std::string& cp932, std::string& sys, Seen* seen = nullptr, bool likelyNew = false) {
-  if (!ToSystemPath(cp932, sys)) {
-    Fail(EILSEQ);
-    return false;
-  }
-  sys = ResolveSystem(sys, seen, likelyNew);
-  return true;
-}
-
-// stat() of a resolved path, from what resolving saw where that tells it.
-int StatResolved(const std::string& sys, const Seen& seen, struct stat& st) {
-  if (seen.kind == Seen::Kind::Missing) {
-    errno = ENOENT;
-    return -1;
-  }
-  if (seen.kind == Seen::Kind::Entry && !S_ISLNK(seen.st.st_mode)) {
-    st = seen.st;
-    return 0;
-  }
-  return stat(sys.c_str(), &st);
-}
-
-bool IsReadOnlyMode(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 
 // Only regular files are opened: a FIFO would block its reader for good and a device such as /dev/zero
 // never ends.
