@@ -14,6 +14,7 @@
 #include "UDC_HestrelConst.h"
 #include "UIF_DBAcsFlDatWrapper.h"
 #include "URC_HeaderSummary.h"
+#include "platform/attributes.h"
 #include "platform/clock.h"
 #include "platform/env.h"
 #include "platform/error.h"

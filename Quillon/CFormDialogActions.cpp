@@ -11,6 +11,7 @@
 #include "FormIds.h"
 #include "JpegFile.h"
 #include "QuillonStrings.h"
+#include "platform/attributes.h"
 #include "platform/error.h"
 #include "platform/path.h"
 #include "platform/text.h"

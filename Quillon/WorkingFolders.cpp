@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/attributes.h"
 #include "platform/error.h"
 #include "platform/path.h"
 

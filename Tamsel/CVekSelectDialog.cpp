@@ -16,6 +16,7 @@
 #include "TamselStrings.h"
 #include "VekExtractPath.h"
 #include "VistrelLinkReader.h"
+#include "platform/attributes.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/path.h"

@@ -12,6 +12,7 @@
 #include "Pakkel.h"
 #include "cabinet/fci.h"
 #include "cabinet/fdi.h"
+#include "platform/attributes.h"
 #include "platform/clock.h"
 #include "platform/env.h"
 #include "platform/error.h"

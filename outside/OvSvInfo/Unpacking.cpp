@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/attributes.h"
 #include "platform/env.h"
 #include "platform/files.h"
 #include "platform/path.h"

@@ -5,10 +5,12 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "folder_names.h"
+#include "platform/clock.h"
 #include "platform/fault.h"
 
 namespace platform::detail {
@@ -67,5 +69,12 @@ int StatResolved(const std::string& sys, const Seen& seen, struct stat& st);
 
 // Read-only is the owner's write bit.
 inline bool IsReadOnlyMode(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
+
+// What attributes.cpp lends File and CopyFile. As SetFileTimes and SetAttributes, on an open file; created: the
+// open that gave fd made the file, so it has no hidden, system or archive bits to remove.
+bool SetTimesOf(int fd, const FileTime* creation, const FileTime* lastWrite);
+bool SetAttributesOf(int fd, std::uint32_t attributes, bool created);
+// Gives the copy toSys the hidden, system and archive bits of fromSys, as the system's copy keeps them.
+bool CopyKeptBits(const std::string& fromSys, const std::string& toSys);
 
 }  // namespace platform::detail

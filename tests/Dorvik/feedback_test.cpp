@@ -16,6 +16,7 @@
 #include "dorvik_sql/records.h"
 #include "dorvik_test_support.h"
 #include "fake_outside.h"
+#include "platform/attributes.h"
 #include "platform/fault.h"
 #include "platform/files.h"
 #include "platform/ini.h"

@@ -12,6 +12,7 @@
 
 #include "Dorvik.h"
 #include "dorvik_test_support.h"
+#include "platform/attributes.h"
 #include "platform/fault.h"
 #include "platform/files.h"
 #include "platform/ini.h"

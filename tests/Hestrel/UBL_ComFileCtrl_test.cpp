@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "hestrel_test_support.h"
+#include "platform/attributes.h"
 #include "platform/fault.h"
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include "URC_GlobalData.h"
 #include "hestrel_test_support.h"
+#include "platform/attributes.h"
 
 namespace {
 

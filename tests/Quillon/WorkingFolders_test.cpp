@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/attributes.h"
 #include "platform/fault.h"
 #include "platform/files.h"
 #include "test_support.h"

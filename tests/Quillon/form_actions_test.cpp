@@ -15,6 +15,7 @@
 #include "FormIds.h"
 #include "form_test_support.h"
 #include "image_server.h"
+#include "platform/attributes.h"
 #include "platform/ui/timers.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "JpegFile.h"
 #include "fakes.h"
 #include "image_test_support.h"
+#include "platform/attributes.h"
 #include "platform/fault.h"
 #include "platform/files.h"
 #include "platform/ui/application.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Dorvik.h"
+#include "platform/attributes.h"
 #include "platform/files.h"
 #include "platform/module.h"
 #include "test_support.h"

@@ -18,6 +18,7 @@
 #include "TamselStrings.h"
 #include "control_page.h"
 #include "fakes.h"
+#include "platform/attributes.h"
 #include "platform/clock.h"
 #include "platform/com/connection.h"
 #include "platform/com/control_window.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/attributes.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "fakes.h"

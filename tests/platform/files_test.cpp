@@ -1,3 +1,4 @@
+#include "platform/attributes.h"
 #include "platform/files.h"
 
 #include <gtest/gtest.h>

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/attributes.h"
 #include "platform/fault.h"
 #include "platform/files.h"
 #include "test_support.h"

@@ -16,15 +16,6 @@
 
 namespace platform {
 
-// Attribute bits (the values of the system's file attributes).
-inline constexpr std::uint32_t kAttrReadOnly = 0x01;
-inline constexpr std::uint32_t kAttrHidden = 0x02;
-inline constexpr std::uint32_t kAttrSystem = 0x04;
-inline constexpr std::uint32_t kAttrFolder = 0x10;
-inline constexpr std::uint32_t kAttrArchive = 0x20;
-inline constexpr std::uint32_t kAttrNormal = 0x80;
-inline constexpr std::uint32_t kAttrInvalid = 0xFFFFFFFF;
-
 enum class PathKind { None, File, Folder };
 
 // What a path names (a symbolic link counts as what it points to, except in DeleteTree).
@@ -251,14 +242,6 @@ enum class LinkResult { Done, Missing, Exists, Unsupported, Failed };
 // name counts as taken). Unsupported: the file system keeps no second names, so the caller may copy instead.
 // Passes the fault point of a rename.
 LinkResult LinkFile(const std::string& from, const std::string& to);
-
-// Attributes: read-only is the owner's write bit; hidden, system and archive are kept in an extended attribute.
-std::uint32_t GetAttributes(const std::string& path);  // kAttrInvalid on failure
-bool SetAttributes(const std::string& path, std::uint32_t attributes);
-
-// Creation time is the birth time where the file system keeps one (or the time set here), else the last write.
-bool GetFileTimes(const std::string& path, FileTime* creation, FileTime* lastWrite);
-bool SetFileTimes(const std::string& path, const FileTime* creation, const FileTime* lastWrite);
 
 // The real (system) name of path: the exact name if it exists, else the first entry of its folder whose name
 // matches the last component as names are looked up (see FindFiles), else path itself. A file the layer makes

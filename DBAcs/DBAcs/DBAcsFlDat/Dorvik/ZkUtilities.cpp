@@ -10,6 +10,7 @@
 
 #include "ZkLog.h"
 #include "ZkSettings.h"
+#include "platform/attributes.h"
 #include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/files.h"

@@ -5,6 +5,7 @@
 #include "ZkErrorCode.h"
 #include "ZkLog.h"
 #include "ZkUtilities.h"
+#include "platform/attributes.h"
 #include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/path.h"
