@@ -13,6 +13,7 @@
 #include "QuillonStrings.h"
 #include "platform/attributes.h"
 #include "platform/error.h"
+#include "platform/files.h"
 #include "platform/path.h"
 #include "platform/text.h"
 #include "platform/ui/services.h"

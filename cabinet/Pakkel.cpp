@@ -19,6 +19,7 @@
 #include "platform/files.h"
 #include "platform/module.h"
 #include "platform/path.h"
+#include "platform/temporary_files.h"
 #include "platform/text.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include "hestrel_test_support.h"
 #include "platform/attributes.h"
 #include "platform/fault.h"
+#include "platform/files.h"
 
 namespace {
 

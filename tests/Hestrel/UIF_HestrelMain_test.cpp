@@ -11,6 +11,7 @@
 #include "URC_GlobalData.h"
 #include "hestrel_test_support.h"
 #include "platform/attributes.h"
+#include "platform/files.h"
 
 namespace {
 

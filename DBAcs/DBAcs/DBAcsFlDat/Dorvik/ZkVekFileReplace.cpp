@@ -8,7 +8,9 @@
 #include "platform/attributes.h"
 #include "platform/clock.h"
 #include "platform/error.h"
+#include "platform/files.h"
 #include "platform/path.h"
+#include "platform/temporary_files.h"
 #include "platform/text.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/temporary_files.h"
 
 class CZkVekFileReplace {
  public:
