@@ -6,6 +6,7 @@
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/ini.h"
+#include "platform/locks.h"
 #include "platform/path.h"
 #include "platform/text.h"
 

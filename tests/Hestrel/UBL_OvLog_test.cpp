@@ -13,6 +13,7 @@
 #include "UBL_OvException.h"
 #include "hestrel_test_support.h"
 #include "platform/fault.h"
+#include "platform/files.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hestrel_test_support.h"
+#include "platform/files.h"
 
 namespace {
 

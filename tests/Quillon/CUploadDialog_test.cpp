@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/com/control_window.h"
+#include "platform/files.h"
 #include "platform/ui/driver.h"
 #include "upload_page.h"
 

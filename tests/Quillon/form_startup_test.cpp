@@ -13,6 +13,7 @@
 #include "image_server.h"
 #include "platform/clock.h"
 #include "platform/web/browser.h"
+#include "platform/files.h"
 
 namespace {
 

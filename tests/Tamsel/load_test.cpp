@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "platform/files.h"
 #include "platform/ui/driver.h"
 #include "tamsel_host.h"
 

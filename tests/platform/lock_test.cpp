@@ -14,7 +14,7 @@
 #include "fakes.h"
 #include "platform/error.h"
 #include "platform/fault.h"
-#include "platform/files.h"
+#include "platform/locks.h"
 #include "test_support.h"
 
 using platform::LockKind;

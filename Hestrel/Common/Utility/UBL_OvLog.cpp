@@ -11,6 +11,7 @@
 #include "platform/env.h"
 #include "platform/files.h"
 #include "platform/ini.h"
+#include "platform/locks.h"
 
 namespace hestrel {
 

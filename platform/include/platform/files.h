@@ -150,33 +150,6 @@ bool AppendFile(const std::string& path, const void* data, std::size_t size);
 // the new complete file stands under the name at every moment, and a link at path is replaced, not followed.
 bool ReplaceFileAtomically(const std::string& path, const void* data, std::size_t size);
 
-// ---- Advisory locks ----
-// Locks are flock locks, so they are released when their holder ends, however it ends. A lock that this
-// process already holds on the same file or folder is granted again at once (and kept until the last holder
-// goes), so nested operations of one process never wait for themselves.
-
-enum class LockKind { Shared, Exclusive };
-
-// A lock held until the object goes; made by LockFile and LockFolder.
-class FileLock {
- public:
-  FileLock(std::uint64_t dev, std::uint64_t ino) : dev_(dev), ino_(ino) {}
-  ~FileLock();
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-
- private:
-  std::uint64_t dev_, ino_;
-};
-
-// Locks the file path names; while no entry has that name, its folder instead, so that two makers of one new
-// file exclude each other too. When the file is replaced while the lock is awaited, the file that then has the
-// name is locked. Waits up to waitMilliseconds (polling through the clock's Sleep); nullptr when the lock is not
-// had (LastError EWOULDBLOCK after the wait, else the error of opening). Passes the fault point of a lock.
-std::unique_ptr<FileLock> LockFile(const std::string& path, LockKind kind, unsigned waitMilliseconds);
-// Locks a folder itself.
-std::unique_ptr<FileLock> LockFolder(const std::string& path, LockKind kind, unsigned waitMilliseconds);
-
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
 bool DeleteFile(const std::string& path);    // a file, not a folder
 bool RemoveFolder(const std::string& path);  // an empty folder

@@ -28,6 +28,7 @@
 #include "dorvik_sql/records.h"
 #include "platform/files.h"
 #include "platform/ini.h"
+#include "platform/locks.h"
 #include "platform/module.h"
 #include "platform/path.h"
 #include "platform/text.h"
