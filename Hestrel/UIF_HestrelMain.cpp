@@ -19,6 +19,7 @@
 #include "platform/env.h"
 #include "platform/error.h"
 #include "platform/files.h"
+#include "platform/folder_search.h"
 #include "platform/path.h"
 #include "platform/text.h"
 

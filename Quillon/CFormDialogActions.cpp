@@ -14,6 +14,7 @@
 #include "platform/attributes.h"
 #include "platform/error.h"
 #include "platform/files.h"
+#include "platform/folder_search.h"
 #include "platform/path.h"
 #include "platform/text.h"
 #include "platform/ui/services.h"

@@ -7,6 +7,7 @@
 #include "platform/attributes.h"
 #include "platform/error.h"
 #include "platform/files.h"
+#include "platform/folder_search.h"
 #include "platform/locks.h"
 #include "platform/path.h"
 

@@ -19,6 +19,7 @@
 #include "platform/attributes.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/folder_search.h"
 #include "platform/path.h"
 #include "platform/text.h"
 #include "platform/ui/application.h"

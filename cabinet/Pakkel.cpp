@@ -17,6 +17,7 @@
 #include "platform/env.h"
 #include "platform/error.h"
 #include "platform/files.h"
+#include "platform/folder_search.h"
 #include "platform/module.h"
 #include "platform/path.h"
 #include "platform/temporary_files.h"

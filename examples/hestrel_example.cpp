@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/folder_search.h"
 #include "platform/module.h"
 #include "platform/text.h"
 

@@ -5,6 +5,7 @@
 #include "platform/attributes.h"
 #include "platform/env.h"
 #include "platform/files.h"
+#include "platform/folder_search.h"
 #include "platform/path.h"
 #include "platform/text.h"
 

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/error.h"
+#include "platform/folder_search.h"
 #include "platform/path.h"
 #include "platform/text.h"
 #include "resolve.h"

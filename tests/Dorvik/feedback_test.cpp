@@ -19,6 +19,7 @@
 #include "platform/attributes.h"
 #include "platform/fault.h"
 #include "platform/files.h"
+#include "platform/folder_search.h"
 #include "platform/ini.h"
 #include "platform/module.h"
 

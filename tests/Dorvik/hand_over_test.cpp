@@ -15,6 +15,7 @@
 #include "platform/attributes.h"
 #include "platform/fault.h"
 #include "platform/files.h"
+#include "platform/folder_search.h"
 #include "platform/ini.h"
 
 using testing_support::ReadRaw;

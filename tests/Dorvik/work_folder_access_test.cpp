@@ -12,7 +12,7 @@
 #include "dorvik_test_support.h"
 #include "platform/attributes.h"
 #include "platform/fault.h"
-#include "platform/files.h"
+#include "platform/folder_search.h"
 
 using testing_support::ReadRaw;
 using testing_support::Show;

@@ -12,6 +12,7 @@
 #include "hestrel_test_support.h"
 #include "platform/attributes.h"
 #include "platform/files.h"
+#include "platform/folder_search.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 
 #include "hestrel_test_support.h"
 #include "platform/files.h"
+#include "platform/folder_search.h"
 
 namespace {
 

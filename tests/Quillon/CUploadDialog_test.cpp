@@ -8,6 +8,7 @@
 
 #include "platform/com/control_window.h"
 #include "platform/files.h"
+#include "platform/folder_search.h"
 #include "platform/ui/driver.h"
 #include "upload_page.h"
 

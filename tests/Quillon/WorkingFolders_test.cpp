@@ -8,6 +8,7 @@
 #include "platform/attributes.h"
 #include "platform/fault.h"
 #include "platform/files.h"
+#include "platform/folder_search.h"
 #include "test_support.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/web/browser.h"
 #include "platform/files.h"
+#include "platform/folder_search.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "platform/attributes.h"
 #include "platform/fault.h"
 #include "platform/files.h"
+#include "platform/folder_search.h"
 #include "platform/ui/application.h"
 #include "platform/ui/driver.h"
 #include "quillon_host.h"

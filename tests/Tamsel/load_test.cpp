@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "platform/files.h"
+#include "platform/folder_search.h"
 #include "platform/ui/driver.h"
 #include "tamsel_host.h"
 

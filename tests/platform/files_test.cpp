@@ -1,5 +1,6 @@
 #include "platform/attributes.h"
 #include "platform/files.h"
+#include "platform/folder_search.h"
 #include "platform/temporary_files.h"
 
 #include <gtest/gtest.h>

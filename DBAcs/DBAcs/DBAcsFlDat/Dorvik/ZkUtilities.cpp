@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/files.h"
+#include "platform/folder_search.h"
 #include "platform/locks.h"
 #include "platform/module.h"
 #include "platform/path.h"

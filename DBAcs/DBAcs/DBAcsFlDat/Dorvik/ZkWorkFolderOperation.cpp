@@ -27,6 +27,7 @@
 #include "dorvik_sql/functions.h"
 #include "dorvik_sql/records.h"
 #include "platform/files.h"
+#include "platform/folder_search.h"
 #include "platform/ini.h"
 #include "platform/locks.h"
 #include "platform/module.h"
