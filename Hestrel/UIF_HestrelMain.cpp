@@ -20,6 +20,7 @@
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/folder_search.h"
+#include "platform/folders.h"
 #include "platform/path.h"
 #include "platform/text.h"
 

@@ -20,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/folder_search.h"
+#include "platform/folders.h"
 #include "platform/path.h"
 #include "platform/text.h"
 #include "platform/ui/application.h"

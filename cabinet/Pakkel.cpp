@@ -18,6 +18,7 @@
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/folder_search.h"
+#include "platform/folders.h"
 #include "platform/module.h"
 #include "platform/path.h"
 #include "platform/temporary_files.h"

@@ -6,6 +6,7 @@
 #include "platform/env.h"
 #include "platform/files.h"
 #include "platform/folder_search.h"
+#include "platform/folders.h"
 #include "platform/path.h"
 #include "platform/text.h"
 

@@ -20,6 +20,7 @@
 #include "platform/fault.h"
 #include "platform/files.h"
 #include "platform/folder_search.h"
+#include "platform/folders.h"
 #include "platform/ini.h"
 #include "platform/module.h"
 

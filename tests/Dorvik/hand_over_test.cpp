@@ -16,6 +16,7 @@
 #include "platform/fault.h"
 #include "platform/files.h"
 #include "platform/folder_search.h"
+#include "platform/folders.h"
 #include "platform/ini.h"
 
 using testing_support::ReadRaw;

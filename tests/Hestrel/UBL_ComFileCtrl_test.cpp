@@ -6,6 +6,7 @@
 #include "platform/attributes.h"
 #include "platform/fault.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 
 namespace {
 

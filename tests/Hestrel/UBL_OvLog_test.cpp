@@ -14,6 +14,7 @@
 #include "hestrel_test_support.h"
 #include "platform/fault.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "platform/attributes.h"
 #include "platform/files.h"
 #include "platform/folder_search.h"
+#include "platform/folders.h"
 
 namespace {
 

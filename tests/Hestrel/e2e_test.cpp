@@ -12,6 +12,7 @@
 #include "hestrel_test_support.h"
 #include "platform/files.h"
 #include "platform/folder_search.h"
+#include "platform/folders.h"
 
 namespace {
 

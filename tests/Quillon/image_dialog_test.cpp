@@ -18,6 +18,7 @@
 #include "platform/fault.h"
 #include "platform/files.h"
 #include "platform/folder_search.h"
+#include "platform/folders.h"
 #include "platform/ui/application.h"
 #include "platform/ui/driver.h"
 #include "quillon_host.h"

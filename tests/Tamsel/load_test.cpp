@@ -5,6 +5,7 @@
 
 #include "platform/files.h"
 #include "platform/folder_search.h"
+#include "platform/folders.h"
 #include "platform/ui/driver.h"
 #include "tamsel_host.h"
 

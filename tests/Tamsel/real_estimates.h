@@ -11,6 +11,7 @@
 #include "Dorvik.h"
 #include "platform/attributes.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/module.h"
 #include "test_support.h"
 

@@ -25,6 +25,7 @@
 #include "platform/com/dispatch.h"
 #include "platform/com/property_bag.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/ui/application.h"
 #include "platform/ui/services.h"
 #include "platform/ui/window.h"

@@ -7,6 +7,7 @@
 
 #include "platform/attributes.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/text.h"
 #include "fakes.h"
 #include "real_estimates.h"

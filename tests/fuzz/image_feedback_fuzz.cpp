@@ -18,6 +18,7 @@
 #include "fuzz_support.h"
 #include "platform/files.h"
 #include "platform/folder_search.h"
+#include "platform/folders.h"
 #include "platform/module.h"
 
 namespace {

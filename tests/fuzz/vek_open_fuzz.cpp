@@ -17,6 +17,7 @@
 #include "fuzz_support.h"
 #include "platform/files.h"
 #include "platform/folder_search.h"
+#include "platform/folders.h"
 
 namespace {
 

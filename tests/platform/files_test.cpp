@@ -1,6 +1,7 @@
 #include "platform/attributes.h"
 #include "platform/files.h"
 #include "platform/folder_search.h"
+#include "platform/folders.h"
 #include "platform/temporary_files.h"
 
 #include <gtest/gtest.h>

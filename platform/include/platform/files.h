@@ -110,14 +110,6 @@ bool ReplaceFileAtomically(const std::string& path, const void* data, std::size_
 
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
 bool DeleteFile(const std::string& path);    // a file, not a folder
-bool RemoveFolder(const std::string& path);  // an empty folder
-bool MakeFolder(const std::string& path);    // one level; fails when it exists or the parent is missing
-// As MakeFolder, for its owner alone (0700): what the folder will hold is nobody else's to read.
-bool MakePrivateFolder(const std::string& path);
-bool MakeFolders(const std::string& path);   // and every missing parent; an existing folder is success
-// Deletes a file or a whole folder tree; read-only entries are deleted too, a symbolic link is removed as a
-// link and never followed.
-bool DeleteTree(const std::string& path);
 
 enum class RenameResult { Done, Missing, Exists, Failed };
 // Never replaces an existing target.

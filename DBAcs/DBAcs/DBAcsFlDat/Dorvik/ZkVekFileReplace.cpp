@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/locks.h"
 #include "platform/path.h"
 #include "platform/temporary_files.h"

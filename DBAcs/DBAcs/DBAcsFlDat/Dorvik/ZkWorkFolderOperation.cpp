@@ -28,6 +28,7 @@
 #include "dorvik_sql/records.h"
 #include "platform/files.h"
 #include "platform/folder_search.h"
+#include "platform/folders.h"
 #include "platform/ini.h"
 #include "platform/locks.h"
 #include "platform/module.h"
