@@ -1,34 +1,21 @@
 #include "platform/files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <map>
-#include <mutex>
-#include <optional>
 #include <new>
-#include <string_view>
-#include <unordered_map>
-#include <unordered_set>
+#include <optional>
 
-#include "folder_names.h"
-#include "name_key.h"
-#include "resolve.h"
 #include "platform/error.h"
 #include "platform/fault.h"
 #include "platform/path.h"
 #include "platform/temporary_files.h"
-#include "platform/text.h"
+#include "resolve.h"
 
 namespace platform {
 
@@ -36,10 +23,8 @@ using detail::EntryChange;
 using detail::Fail;
 using detail::Injected;
 using detail::IsReadOnlyMode;
-using detail::JoinSystem;
 using detail::RemoveNoted;
 using detail::Resolve;
-using detail::ResolveSystem;
 using detail::Seen;
 using detail::SplitSystem;
 using detail::StatResolved;

@@ -1,6 +1,7 @@
 // Internal to the file layer (the sources of platform/src that implement files.h and its neighbours): how a CP932
-// path becomes the system path of the entry it names, and the few steps every operation of the layer shares
-// (failing with an error, the fault points, telling a folder's kept names of a change).
+// path becomes the system path of the entry it names, the few steps every operation of the layer shares (failing
+// with an error, the fault points, telling a folder's kept names of a change), and what attributes.cpp lends to
+// File and CopyFile.
 #pragma once
 
 #include <sys/stat.h>

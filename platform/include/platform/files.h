@@ -1,7 +1,13 @@
-// Files and folders with the semantics the system was written for: CP932 paths, names looked up
-// case-insensitively when the exact name is missing, folder searches that yield "." and "..",
-// renames that never replace, recursive deletes that never follow a symbolic link.
-// Every operation goes through the fault points of fault.h.
+// Files: what a path names, opening, reading and writing, whole-file helpers, copies, deletes, renames and links,
+// with the semantics the system was written for.
+//
+// Paths are CP932, converted to the system's form (UTF-8) at the system call. A name is looked up without regard
+// to ASCII case, and under either Unicode form of 〜 − ‖ ¢ £ ¬ —, where the exact name is missing. Only regular
+// files are opened, read or written (a FIFO, device or socket is refused with kNotRegularFile, a folder with
+// EISDIR), and a read-only file is written by nobody, root included. A rename or link never replaces what stands
+// at its target unless its name says it does; a whole file is replaced atomically where that is asked. Every
+// operation passes the fault point of its kind (fault.h) and tells its failure through LastError (error.h).
+// Beside this header: attributes.h, folders.h, folder_search.h, temporary_files.h and locks.h.
 #pragma once
 
 #include <cerrno>
@@ -9,8 +15,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "platform/clock.h"
 
@@ -126,9 +130,9 @@ enum class LinkResult { Done, Missing, Exists, Unsupported, Failed };
 LinkResult LinkFile(const std::string& from, const std::string& to);
 
 // The real (system) name of path: the exact name if it exists, else the first entry of its folder whose name
-// matches the last component as names are looked up (see FindFiles), else path itself. A file the layer makes
-// takes the Windows form of 〜 − ‖ ¢ £ ¬ — (U+FF5E U+FF0D U+2225 U+FFE0 U+FFE1 U+FFE2 U+2015), the form its
-// CP932 name converts to.
+// matches the last component as names are looked up (see FindFiles, folder_search.h), else path itself. A file
+// the layer makes takes the Windows form of 〜 − ‖ ¢ £ ¬ — (U+FF5E U+FF0D U+2225 U+FFE0 U+FFE1 U+FFE2 U+2015),
+// the form its CP932 name converts to.
 std::string ResolveName(const std::string& path);
 
 }  // namespace platform
