@@ -80,12 +80,12 @@ TEST_F(OvLogTest, LogFolderBeforeVistaIsRelative) {
   Load();
   EXPECT_EQ(Log().LogFolder, "./Log/");
   platform::MakeFolder("Log");
-  OV_DEBUG("T", "M", 0, "x");  // DebugLog -1: nothing
+  hestrel::OvDebug("T", "M", 0, "x");  // DebugLog -1: nothing
   EXPECT_EQ(ReadRaw(root / "cwd/Log/Debug.log"), "");
   try {
     throw std::runtime_error("boom");
   } catch (...) {
-    OV_ABNORMAL_END("T", "M", 0);
+    hestrel::OvLogAbnormalEnd("T", "M", 0);
   }
   EXPECT_NE(ReadRaw(root / "cwd/Log/Error.log").find("boom"), std::string::npos);
 }
@@ -139,7 +139,8 @@ TEST_F(OvLogTest, ProcessesSharingALogRollItOnce) {
     const char* log;
     std::function<void(int index, int line)> write;
   } cases[] = {
-      {"Debug.log", [](int index, int line) { OV_DEBUGF("T", "M", 1, "process %d line %d", index, line); }},
+      {"Debug.log",
+       [](int index, int line) { hestrel::OvDebugFormat("T", "M", 1, "process %d line %d", {index, line}); }},
       {"Error.log",
        [this](int index, int line) {
          Log().WriteError("T", "M", std::runtime_error("process " + std::to_string(index) + " line " +
@@ -192,7 +193,7 @@ TEST_F(OvLogTest, WithoutTheLockNothingIsRolled) {
     WriteRaw(file, std::string(c.size, 'a'));
     WriteRaw(file + ".bak", "old");
     platform::FailNthCall(platform::FileOp::Lock, 1);
-    OV_DEBUG("T", "M", 1, "line");
+    hestrel::OvDebug("T", "M", 1, "line");
     EXPECT_EQ(ReadRaw(file + ".bak"), "old") << c.name;
     EXPECT_EQ(ReadRaw(file).size() > c.size, c.appended) << c.name;
   }
@@ -222,7 +223,7 @@ TEST_F(OvLogTest, DebugLevelsAndLayout) {
   LoadWithDebugLog(3);
   hestrel::OvForceFileDelete(root / "missing");  // level 3
   hestrel::OvFileExists(root / "missing");       // level 5: not written
-  OV_DEBUGF("TClass", "Method", 2, "Method開始 a=%s, n=%d", "x", 7);
+  hestrel::OvDebugFormat("TClass", "Method", 2, "Method開始 a=%s, n=%d", {"x", 7});
   std::string log = DebugLogText();
   EXPECT_NE(log.find("[UBL_ComFileCtrl.cpp 共通関数.OvForceFileDelete("), std::string::npos) << Show(log);
   EXPECT_NE(log.find("],[3], OvForceFileDelete開始 sDelFileName=" + (root / "missing")), std::string::npos);
@@ -235,8 +236,8 @@ TEST_F(OvLogTest, DebugLevelsAndLayout) {
 
 TEST_F(OvLogTest, DebugFormatThatDoesNotFitIsWrittenUnformatted) {
   LoadWithDebugLog(5);
-  OV_DEBUGF("T", "M", 1, "n=%d", "text");
-  OV_DEBUG("T", "M", 1, "100% kept");
+  hestrel::OvDebugFormat("T", "M", 1, "n=%d", {"text"});
+  hestrel::OvDebug("T", "M", 1, "100% kept");
   std::string log = DebugLogText();
   EXPECT_NE(log.find("],[1], n=%d\n"), std::string::npos) << Show(log);
   EXPECT_NE(log.find("],[1], 100% kept\n"), std::string::npos) << Show(log);
@@ -244,17 +245,17 @@ TEST_F(OvLogTest, DebugFormatThatDoesNotFitIsWrittenUnformatted) {
 
 TEST_F(OvLogTest, NoDebugLinesAtMinusOneButErrorLines) {
   LoadWithDebugLog(-1);
-  OV_DEBUG("T", "M", 0, "never");
+  hestrel::OvDebug("T", "M", 0, "never");
   platform::SetLastError(13);
   try {
-    OV_RAISE("TClass", " detail ", "E00002", "Method", "a");
+    throw hestrel::TOvException("TClass", " detail ", {"a"}, "E00002", "Method");
   } catch (...) {
-    OV_ABNORMAL_END("TClass", "Method", 0);
+    hestrel::OvLogAbnormalEnd("TClass", "Method", 0);
   }
   try {
     throw std::runtime_error(" boom\r\n");
   } catch (...) {
-    OV_ABNORMAL_END("TClass", "Other", 0);
+    hestrel::OvLogAbnormalEnd("TClass", "Other", 0);
   }
   EXPECT_EQ(DebugLogText(), "");
   std::regex lines(R"(^\[24/05/01 09:30:15\.123\],\[4321\],\[TClass\.Method\(\d+\)\],\[E00002 GLE=13\],   detail
@@ -270,7 +271,7 @@ TEST_F(OvLogTest, AbnormalEndLine) {
   try {
     throw std::runtime_error("gone");
   } catch (...) {
-    OV_ABNORMAL_END("TClass", "Create", 0);
+    hestrel::OvLogAbnormalEnd("TClass", "Create", 0);
   }
   EXPECT_NE(DebugLogText().find("],[0], Create【異常終了】 gone\n"), std::string::npos) << Show(DebugLogText());
 }
@@ -278,15 +279,15 @@ TEST_F(OvLogTest, AbnormalEndLine) {
 TEST_F(OvLogTest, MissingLogFolderNeedsTheHostProgram) {
   WriteOptions("[System]\r\nDebugLog=5\r\n");
   Load();
-  OV_DEBUG("T", "M", 0, "dropped");
+  hestrel::OvDebug("T", "M", 0, "dropped");
   EXPECT_FALSE(platform::IsFolder(LogFolder()));
   EXPECT_FALSE(Log().HostTestAllowed);
   WriteRaw(root / "cwd/TorvMain.exe", "");
-  OV_DEBUG("T", "M", 0, "still dropped");  // the test failed once: false for good
+  hestrel::OvDebug("T", "M", 0, "still dropped");  // the test failed once: false for good
   EXPECT_FALSE(platform::IsFolder(LogFolder()));
 
   Load();  // a new start with the host program present
-  OV_DEBUG("T", "M", 0, "written");
+  hestrel::OvDebug("T", "M", 0, "written");
   EXPECT_TRUE(Log().HostTestAllowed);
   EXPECT_NE(DebugLogText().find("written"), std::string::npos);
 }
