@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <regex>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "UBL_ComFileCtrl.h"
@@ -274,6 +276,81 @@ TEST_F(OvLogTest, AbnormalEndLine) {
     hestrel::OvLogAbnormalEnd("TClass", "Create", 0);
   }
   EXPECT_NE(DebugLogText().find("],[0], Create【異常終了】 gone\n"), std::string::npos) << Show(DebugLogText());
+}
+
+// Each line is written at the file and line of its own call; an exception keeps where it was raised, and its
+// error line tells where it was logged.
+TEST_F(OvLogTest, LinesAndExceptionsCarryTheirCallersPlace) {
+  LoadWithDebugLog(5);
+  const std::string stamp = "[24/05/01 09:30:15.123],[4321],";
+  auto At = [](const char* layout, int line) {
+    char text[160];
+    std::snprintf(text, sizeof text, layout, line);
+    return std::string(text);
+  };
+  struct Case {
+    const char* name;
+    std::function<int()> write;  // the line it wrote from
+    bool errorLog;
+    const char* layout;  // %d: that line
+  } cases[] = {
+      {"debug line", [] { hestrel::OvDebug("T", "M", 1, "plain"); return __LINE__; }, false,
+       "[UBL_OvLog_test.cpp T.M(%d)],[1], plain\n"},
+      {"debug line with arguments", [] { hestrel::OvDebugFormat("T", "M", 2, "n=%d", {7}); return __LINE__; }, false,
+       "[UBL_OvLog_test.cpp T.M(%d)],[2], n=7\n"},
+      {"error line", [this] { Log().WriteError("T", "M", std::runtime_error("boom")); return __LINE__; }, true,
+       "[T.M(%d)],[通常例外], boom\n"},
+  };
+  for (const Case& c : cases) {
+    for (const char* log : {"Debug.log", "Error.log"}) platform::DeleteTree(LogFolder() + log);
+    const int line = c.write();
+    EXPECT_EQ(c.errorLog ? ErrorLogText() : DebugLogText(), stamp + At(c.layout, line)) << c.name;
+    EXPECT_EQ(c.errorLog ? DebugLogText() : ErrorLogText(), "") << c.name;
+  }
+
+  for (const char* log : {"Debug.log", "Error.log"}) platform::DeleteTree(LogFolder() + log);
+  platform::SetLastError(0);
+  int raisedAt = 0, loggedAt = 0;
+  try {
+    raisedAt = __LINE__ + 1;
+    throw hestrel::TOvException("T", "detail", {}, "E00002", "M");
+  } catch (const hestrel::TOvException& e) {
+    EXPECT_EQ(e.UnitFile, "UBL_OvLog_test.cpp");
+    EXPECT_EQ(e.Line, raisedAt);
+    loggedAt = __LINE__ + 1;
+    hestrel::OvLogAbnormalEnd("T", "M", 1);
+  }
+  EXPECT_EQ(ErrorLogText(), stamp + At("[T.M(%d)],[E00002 GLE=0],   detail\n", loggedAt));
+  EXPECT_EQ(DebugLogText(), stamp + At("[UBL_OvLog_test.cpp T.M(%d)],[1], M【異常終了】\n", loggedAt));
+}
+
+// Two threads logging at once each write the place of their own call.
+TEST_F(OvLogTest, ThreadsLoggingAtOnceWriteTheirOwnPlaces) {
+  constexpr int kLines = 300;
+  LoadWithDebugLog(5);
+  std::atomic<int> ready{0};
+  auto together = [&ready] {
+    ++ready;
+    while (ready < 2) std::this_thread::yield();
+  };
+  std::thread a([&] { together(); for (int i = 0; i < kLines; ++i) hestrel::OvDebug("T", "M", 1, "a"); });
+  const int lineA = __LINE__ - 1;
+  std::thread b([&] { together(); for (int i = 0; i < kLines; ++i) hestrel::OvDebug("T", "M", 1, "b"); });
+  const int lineB = __LINE__ - 1;
+  a.join();
+  b.join();
+  const std::string log = DebugLogText();
+  std::regex line(R"(\[UBL_OvLog_test\.cpp T\.M\((\d+)\)\],\[1\], ([ab])\n)");
+  int counts[2] = {0, 0}, misplaced = 0;
+  for (auto m = std::sregex_iterator(log.begin(), log.end(), line); m != std::sregex_iterator(); ++m) {
+    const bool fromA = (*m)[2] == "a";
+    ++counts[fromA ? 0 : 1];
+    if (std::stoi((*m)[1]) != (fromA ? lineA : lineB)) ++misplaced;
+  }
+  EXPECT_EQ(counts[0], kLines);
+  EXPECT_EQ(counts[1], kLines);
+  EXPECT_EQ(misplaced, 0);
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2 * kLines) << "whole lines only";
 }
 
 TEST_F(OvLogTest, MissingLogFolderNeedsTheHostProgram) {
