@@ -85,6 +85,14 @@ class ControlEvents : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // One concern each; the filter dispatches by the event's type.
+  void ColourBeforePaint(ControlRecord& r, QObject* watched, QPaintEvent* event);
+  static void KeepSystemRowHeight(ControlRecord& r, QObject* watched);
+  void ReportEditFocus(ControlRecord& r, QObject* watched, bool in);
+  bool ListInput(ControlRecord& r, QObject* watched, QEvent* event);  // true: the input was taken
+  void TrackHeaderDrag(ControlRecord& r, QEvent::Type type);
+  void TakeListInput(ControlRecord& r, QObject* watched, QEvent* event);
+
   DialogImpl* dialog_;
 };
 
