@@ -69,7 +69,6 @@ bool AllNamed(const std::string& folder, const std::vector<platform::UnlistedEnt
   for (const platform::UnlistedEntry& u : unlisted) {
     char text[64];
     std::snprintf(text, sizeof text, "取り出せないファイルがあります(%d)：", u.error);
-    OvSetSourceLocation(__FILE__, __LINE__);
     if (TOvLog* log = GetOvLog()) log->WriteError("", "ZkGetImgData", std::runtime_error(text + Join(folder, u.name)));
   }
   return unlisted.empty();

@@ -156,8 +156,8 @@ void CFormDialog::SetLabelFonts() {
     SetItemFont(kSlotLabels[k], m_fonts[kFontPGothic15]);
   }
   for (int id : kLinks) SetItemFont(id, m_fonts[kFontLink13]);
-  for (int id : {kFolderLabel, 435, 715, 344}) SetItemFont(id, m_fonts[kFontPGothic15]);
-  for (int id : {kHintPick, kHintUndo, 267, 268, kBatchResizeHint}) SetItemFont(id, m_fonts[kFontGothic12]);
+  for (int id : {kFolderLabel, kRegistrationHeading, kCommentHeading, kAttachmentHeading}) SetItemFont(id, m_fonts[kFontPGothic15]);
+  for (int id : {kHintPick, kHintUndo, kRowsDeleteHint, kAttachmentsDeleteHint, kBatchResizeHint}) SetItemFont(id, m_fonts[kFontGothic12]);
   for (int id : {kFileCount, kCountTop, kCountBottom, kRemainingSize, kTotalSize}) {
     SetItemFont(id, m_fonts[kFontGothic16]);
   }
@@ -184,11 +184,11 @@ void CFormDialog::CacheRectangles() {
   for (int id : {kPageBackBottom, kPageForwardBottom, kCellZoom[13], kPageForwardTop}) folder = Union(folder, ItemRect(id));
   m_rcFolderFrame = ui::Rect{folder.left - 4, folder.top - 4, folder.right + 4, folder.bottom + 4};
   ui::Rect reg = ItemRect(kCountTop);
-  for (int id : {kRemoveRowsBottom, kRemoveRowsTop, 267}) reg = Union(reg, ItemRect(id));
+  for (int id : {kRemoveRowsBottom, kRemoveRowsTop, kRowsDeleteHint}) reg = Union(reg, ItemRect(id));
   for (const ui::Rect& row : m_rcRows) reg = Union(reg, row);
   m_rcRegistrationFrame = ui::Rect{reg.left - 4, reg.top - 4, reg.right + 4, reg.bottom + 4};
   ui::Rect attach = ItemRect(kComment);
-  for (int id : {kAttachEdit, kRemoveAttachments, 268, kAttachAdd}) attach = Union(attach, ItemRect(id));
+  for (int id : {kAttachEdit, kRemoveAttachments, kAttachmentsDeleteHint, kAttachAdd}) attach = Union(attach, ItemRect(id));
   for (const ui::Rect& row : m_rcAttachmentRows) attach = Union(attach, row);
   m_rcAttachmentFrame = ui::Rect{attach.left - 4, attach.top - 4, attach.right + 4, attach.bottom + 4};
 }
@@ -201,14 +201,17 @@ void CFormDialog::OnCtlColor(int id, ui::CtlColorType type, ui::ControlColors& c
   }
   colors.transparent = true;
   colors.brush = kWhite;
-  if (OneOf(id, {264, 269, 271, 344, 435, 715})) {
+  if (OneOf(id, {kFolderLabel, kSlotLabels[0], kSlotLabels[1], kAttachmentHeading, kRegistrationHeading,
+                 kCommentHeading})) {
     colors.brush = kSectionBlue;
-  } else if (OneOf(id, {267, 268})) {
+  } else if (OneOf(id, {kRowsDeleteHint, kAttachmentsDeleteHint})) {
     colors.text = kBlue;
   } else if (OneOf(id, {kHintPick, kHintUndo})) {
     colors.brush = kLavender;
     colors.text = kBlue;
-  } else if (OneOf(id, {265, 266, 296, 319, 461, 462, 463, 466, 467, 468, 469, 470})) {
+  } else if (OneOf(id, {kFileCount, kFileCountLabel, kSortLabel, kFileCountUnit, kPageSlashTop, kPageWordTop,
+                        kPageNumberBottom, kPageCountBottom, kPageSlashBottom, kPageWordBottom, kPageNumberTop,
+                        kPageCountTop})) {
     colors.brush = kLavender;
   } else if (id == kRemainingSize) {
     colors.text = m_nRemainingKB < 0 ? kRed : kBlack;

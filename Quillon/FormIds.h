@@ -32,6 +32,10 @@ inline constexpr int kPageNumberTop = 469;
 inline constexpr int kPageCountTop = 470;
 inline constexpr int kPageNumberBottom = 463;
 inline constexpr int kPageCountBottom = 466;
+inline constexpr int kPageSlashTop = 461;
+inline constexpr int kPageWordTop = 462;
+inline constexpr int kPageSlashBottom = 467;
+inline constexpr int kPageWordBottom = 468;
 inline constexpr int kFileCountLabel = 266;
 inline constexpr int kFileCount = 265;
 inline constexpr int kFileCountUnit = 319;
@@ -43,6 +47,8 @@ inline constexpr int kBatchResize = 231;
 inline constexpr int kBatchResizeHint = 488;
 
 // Registration rows.
+inline constexpr int kRegistrationHeading = 435;
+inline constexpr int kRowsDeleteHint = 267;
 inline constexpr std::array<int, 9> kRowPictures = {219, 220, 222, 223, 224, 225, 238, 239, 240};
 inline constexpr std::array<int, 9> kRowNumbers = {310, 311, 312, 313, 314, 315, 338, 339, 340};
 inline constexpr std::array<int, 9> kRowNames = {275, 276, 277, 282, 283, 284, 341, 342, 365};
@@ -65,6 +71,9 @@ inline constexpr int kCountTop = 436;
 inline constexpr int kCountBottom = 480;
 
 // Comment and attachments.
+inline constexpr int kCommentHeading = 715;
+inline constexpr int kAttachmentHeading = 344;
+inline constexpr int kAttachmentsDeleteHint = 268;
 inline constexpr int kComment = 713;
 inline constexpr int kAttachEdit = 345;
 inline constexpr int kAttachBrowse = 232;

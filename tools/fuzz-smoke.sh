@@ -63,19 +63,21 @@ cmake --build "$build" -j8 --target fuzz_targets Pakkel CABINET dorvik_sql_ig
 
 run_one() {
   local name="$1" seconds="$2" build="$3"
-  local corpus="$build/corpus/$name" tmp="$build/fuzz-tmp/$name"
-  mkdir -p "$corpus" "$tmp"
+  local corpus="$build/corpus/$name" tmp="$build/fuzz-tmp/$name" findings="$build/findings/$name"
+  mkdir -p "$corpus" "$tmp" "$findings"
   local seeds="tests/fuzz/seeds/$name"
   [ -d "$seeds" ] || seeds=""
   # A target's own options stand on its source's "// fuzz-options:" line (e.g. a longer -max_len than 4096).
   local options
   options=$(sed -n 's|^// fuzz-options:[ ]*||p' "tests/fuzz/$name.cpp" | head -1)
-  # A unit that takes longer than -timeout counts as a finding (a hang).
-  if TMPDIR="$tmp" "$build/bin/$name" -max_total_time="$seconds" -timeout=25 -print_final_stats=1 $options \
+  # A unit that takes longer than -timeout counts as a finding (a hang). A finding's input is kept in the build
+  # folder, not in the checkout.
+  if TMPDIR="$tmp" "$build/bin/$name" -max_total_time="$seconds" -timeout=25 -print_final_stats=1 \
+      -artifact_prefix="$findings/" $options \
       "$corpus" $seeds > "$build/fuzz-$name.log" 2>&1; then
     echo "== $name: ${seconds}s, no finding"
   else
-    echo "== $name: FAILED (log: $build/fuzz-$name.log)"
+    echo "== $name: FAILED (log: $build/fuzz-$name.log, input: $findings/)"
     tail -40 "$build/fuzz-$name.log"
     return 1
   fi

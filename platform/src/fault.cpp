@@ -1,13 +1,16 @@
 #include "platform/fault.h"
 
 #include <array>
+#include <atomic>
 
 namespace platform {
 
 namespace {
 
+// Counted from any thread that uses the file layer (a log written from two threads at once), so the count is
+// atomic; the plan itself is set by a test while nothing else runs.
 struct Plan {
-  int calls = 0;
+  std::atomic<int> calls = 0;
   int failAt = 0;      // 0: never
   bool sticky = false;  // every call from failAt on
 };
@@ -32,7 +35,11 @@ void FailFromCall(FileOp op, int n) {
 }
 
 void ClearFaults() {
-  g_plans = {};
+  for (Plan& p : g_plans) {
+    p.calls = 0;
+    p.failAt = 0;
+    p.sticky = false;
+  }
   g_failModuleLoads = false;
   g_failWrittenCloses = false;
 }
@@ -41,9 +48,9 @@ int CallCount(FileOp op) { return PlanOf(op).calls; }
 
 bool FaultPoint(FileOp op) {
   Plan& p = PlanOf(op);
-  ++p.calls;
+  const int call = ++p.calls;
   if (p.failAt == 0) return false;
-  return p.sticky ? p.calls >= p.failAt : p.calls == p.failAt;
+  return p.sticky ? call >= p.failAt : call == p.failAt;
 }
 
 void FailModuleLoads(bool fail) { g_failModuleLoads = fail; }

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <regex>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "UBL_ComFileCtrl.h"
@@ -82,12 +84,12 @@ TEST_F(OvLogTest, LogFolderBeforeVistaIsRelative) {
   Load();
   EXPECT_EQ(Log().LogFolder, "./Log/");
   platform::MakeFolder("Log");
-  OV_DEBUG("T", "M", 0, "x");  // DebugLog -1: nothing
+  hestrel::OvDebug("T", "M", 0, "x");  // DebugLog -1: nothing
   EXPECT_EQ(ReadRaw(root / "cwd/Log/Debug.log"), "");
   try {
     throw std::runtime_error("boom");
   } catch (...) {
-    OV_ABNORMAL_END("T", "M", 0);
+    hestrel::OvLogAbnormalEnd("T", "M", 0);
   }
   EXPECT_NE(ReadRaw(root / "cwd/Log/Error.log").find("boom"), std::string::npos);
 }
@@ -141,7 +143,8 @@ TEST_F(OvLogTest, ProcessesSharingALogRollItOnce) {
     const char* log;
     std::function<void(int index, int line)> write;
   } cases[] = {
-      {"Debug.log", [](int index, int line) { OV_DEBUGF("T", "M", 1, "process %d line %d", index, line); }},
+      {"Debug.log",
+       [](int index, int line) { hestrel::OvDebugFormat("T", "M", 1, "process %d line %d", {index, line}); }},
       {"Error.log",
        [this](int index, int line) {
          Log().WriteError("T", "M", std::runtime_error("process " + std::to_string(index) + " line " +
@@ -194,7 +197,7 @@ TEST_F(OvLogTest, WithoutTheLockNothingIsRolled) {
     WriteRaw(file, std::string(c.size, 'a'));
     WriteRaw(file + ".bak", "old");
     platform::FailNthCall(platform::FileOp::Lock, 1);
-    OV_DEBUG("T", "M", 1, "line");
+    hestrel::OvDebug("T", "M", 1, "line");
     EXPECT_EQ(ReadRaw(file + ".bak"), "old") << c.name;
     EXPECT_EQ(ReadRaw(file).size() > c.size, c.appended) << c.name;
   }
@@ -224,7 +227,7 @@ TEST_F(OvLogTest, DebugLevelsAndLayout) {
   LoadWithDebugLog(3);
   hestrel::OvForceFileDelete(root / "missing");  // level 3
   hestrel::OvFileExists(root / "missing");       // level 5: not written
-  OV_DEBUGF("TClass", "Method", 2, "Method開始 a=%s, n=%d", "x", 7);
+  hestrel::OvDebugFormat("TClass", "Method", 2, "Method開始 a=%s, n=%d", {"x", 7});
   std::string log = DebugLogText();
   EXPECT_NE(log.find("[UBL_ComFileCtrl.cpp 共通関数.OvForceFileDelete("), std::string::npos) << Show(log);
   EXPECT_NE(log.find("],[3], OvForceFileDelete開始 sDelFileName=" + (root / "missing")), std::string::npos);
@@ -237,8 +240,8 @@ TEST_F(OvLogTest, DebugLevelsAndLayout) {
 
 TEST_F(OvLogTest, DebugFormatThatDoesNotFitIsWrittenUnformatted) {
   LoadWithDebugLog(5);
-  OV_DEBUGF("T", "M", 1, "n=%d", "text");
-  OV_DEBUG("T", "M", 1, "100% kept");
+  hestrel::OvDebugFormat("T", "M", 1, "n=%d", {"text"});
+  hestrel::OvDebug("T", "M", 1, "100% kept");
   std::string log = DebugLogText();
   EXPECT_NE(log.find("],[1], n=%d\n"), std::string::npos) << Show(log);
   EXPECT_NE(log.find("],[1], 100% kept\n"), std::string::npos) << Show(log);
@@ -246,17 +249,17 @@ TEST_F(OvLogTest, DebugFormatThatDoesNotFitIsWrittenUnformatted) {
 
 TEST_F(OvLogTest, NoDebugLinesAtMinusOneButErrorLines) {
   LoadWithDebugLog(-1);
-  OV_DEBUG("T", "M", 0, "never");
+  hestrel::OvDebug("T", "M", 0, "never");
   platform::SetLastError(13);
   try {
-    OV_RAISE("TClass", " detail ", "E00002", "Method", "a");
+    throw hestrel::TOvException("TClass", " detail ", {"a"}, "E00002", "Method");
   } catch (...) {
-    OV_ABNORMAL_END("TClass", "Method", 0);
+    hestrel::OvLogAbnormalEnd("TClass", "Method", 0);
   }
   try {
     throw std::runtime_error(" boom\r\n");
   } catch (...) {
-    OV_ABNORMAL_END("TClass", "Other", 0);
+    hestrel::OvLogAbnormalEnd("TClass", "Other", 0);
   }
   EXPECT_EQ(DebugLogText(), "");
   std::regex lines(R"(^\[24/05/01 09:30:15\.123\],\[4321\],\[TClass\.Method\(\d+\)\],\[E00002 GLE=13\],   detail
@@ -272,23 +275,98 @@ TEST_F(OvLogTest, AbnormalEndLine) {
   try {
     throw std::runtime_error("gone");
   } catch (...) {
-    OV_ABNORMAL_END("TClass", "Create", 0);
+    hestrel::OvLogAbnormalEnd("TClass", "Create", 0);
   }
   EXPECT_NE(DebugLogText().find("],[0], Create【異常終了】 gone\n"), std::string::npos) << Show(DebugLogText());
+}
+
+// Each line is written at the file and line of its own call; an exception keeps where it was raised, and its
+// error line tells where it was logged.
+TEST_F(OvLogTest, LinesAndExceptionsCarryTheirCallersPlace) {
+  LoadWithDebugLog(5);
+  const std::string stamp = "[24/05/01 09:30:15.123],[4321],";
+  auto At = [](const char* layout, int line) {
+    char text[160];
+    std::snprintf(text, sizeof text, layout, line);
+    return std::string(text);
+  };
+  struct Case {
+    const char* name;
+    std::function<int()> write;  // the line it wrote from
+    bool errorLog;
+    const char* layout;  // %d: that line
+  } cases[] = {
+      {"debug line", [] { hestrel::OvDebug("T", "M", 1, "plain"); return __LINE__; }, false,
+       "[UBL_OvLog_test.cpp T.M(%d)],[1], plain\n"},
+      {"debug line with arguments", [] { hestrel::OvDebugFormat("T", "M", 2, "n=%d", {7}); return __LINE__; }, false,
+       "[UBL_OvLog_test.cpp T.M(%d)],[2], n=7\n"},
+      {"error line", [this] { Log().WriteError("T", "M", std::runtime_error("boom")); return __LINE__; }, true,
+       "[T.M(%d)],[通常例外], boom\n"},
+  };
+  for (const Case& c : cases) {
+    for (const char* log : {"Debug.log", "Error.log"}) platform::DeleteTree(LogFolder() + log);
+    const int line = c.write();
+    EXPECT_EQ(c.errorLog ? ErrorLogText() : DebugLogText(), stamp + At(c.layout, line)) << c.name;
+    EXPECT_EQ(c.errorLog ? DebugLogText() : ErrorLogText(), "") << c.name;
+  }
+
+  for (const char* log : {"Debug.log", "Error.log"}) platform::DeleteTree(LogFolder() + log);
+  platform::SetLastError(0);
+  int raisedAt = 0, loggedAt = 0;
+  try {
+    raisedAt = __LINE__ + 1;
+    throw hestrel::TOvException("T", "detail", {}, "E00002", "M");
+  } catch (const hestrel::TOvException& e) {
+    EXPECT_EQ(e.UnitFile, "UBL_OvLog_test.cpp");
+    EXPECT_EQ(e.Line, raisedAt);
+    loggedAt = __LINE__ + 1;
+    hestrel::OvLogAbnormalEnd("T", "M", 1);
+  }
+  EXPECT_EQ(ErrorLogText(), stamp + At("[T.M(%d)],[E00002 GLE=0],   detail\n", loggedAt));
+  EXPECT_EQ(DebugLogText(), stamp + At("[UBL_OvLog_test.cpp T.M(%d)],[1], M【異常終了】\n", loggedAt));
+}
+
+// Two threads logging at once each write the place of their own call.
+TEST_F(OvLogTest, ThreadsLoggingAtOnceWriteTheirOwnPlaces) {
+  constexpr int kLines = 300;
+  LoadWithDebugLog(5);
+  std::atomic<int> ready{0};
+  auto together = [&ready] {
+    ++ready;
+    while (ready < 2) std::this_thread::yield();
+  };
+  std::thread a([&] { together(); for (int i = 0; i < kLines; ++i) hestrel::OvDebug("T", "M", 1, "a"); });
+  const int lineA = __LINE__ - 1;
+  std::thread b([&] { together(); for (int i = 0; i < kLines; ++i) hestrel::OvDebug("T", "M", 1, "b"); });
+  const int lineB = __LINE__ - 1;
+  a.join();
+  b.join();
+  const std::string log = DebugLogText();
+  std::regex line(R"(\[UBL_OvLog_test\.cpp T\.M\((\d+)\)\],\[1\], ([ab])\n)");
+  int counts[2] = {0, 0}, misplaced = 0;
+  for (auto m = std::sregex_iterator(log.begin(), log.end(), line); m != std::sregex_iterator(); ++m) {
+    const bool fromA = (*m)[2] == "a";
+    ++counts[fromA ? 0 : 1];
+    if (std::stoi((*m)[1]) != (fromA ? lineA : lineB)) ++misplaced;
+  }
+  EXPECT_EQ(counts[0], kLines);
+  EXPECT_EQ(counts[1], kLines);
+  EXPECT_EQ(misplaced, 0);
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2 * kLines) << "whole lines only";
 }
 
 TEST_F(OvLogTest, MissingLogFolderNeedsTheHostProgram) {
   WriteOptions("[System]\r\nDebugLog=5\r\n");
   Load();
-  OV_DEBUG("T", "M", 0, "dropped");
+  hestrel::OvDebug("T", "M", 0, "dropped");
   EXPECT_FALSE(platform::IsFolder(LogFolder()));
   EXPECT_FALSE(Log().HostTestAllowed);
   WriteRaw(root / "cwd/TorvMain.exe", "");
-  OV_DEBUG("T", "M", 0, "still dropped");  // the test failed once: false for good
+  hestrel::OvDebug("T", "M", 0, "still dropped");  // the test failed once: false for good
   EXPECT_FALSE(platform::IsFolder(LogFolder()));
 
   Load();  // a new start with the host program present
-  OV_DEBUG("T", "M", 0, "written");
+  hestrel::OvDebug("T", "M", 0, "written");
   EXPECT_TRUE(Log().HostTestAllowed);
   EXPECT_NE(DebugLogText().find("written"), std::string::npos);
 }

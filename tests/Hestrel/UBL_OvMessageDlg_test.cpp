@@ -100,14 +100,14 @@ TEST_F(MessageDlgTest, ExceptionCarriesLocationIdsAndMessage) {
   WriteMessages(root / "host/Msg", "E00002=M0002\r\n", "M0002='no %s',mtError,[mbOK],mbOK\r\n");
   Load();
   platform::SetLastError(13);
+  const int raisedAt = __LINE__ + 2;
   try {
-    OV_RAISE("TSome", "the detail", "E00002", "Method", "a.vek");
+    throw hestrel::TOvException("TSome", "the detail", {"a.vek"}, "E00002", "Method");
   } catch (const hestrel::TOvException& e) {
     EXPECT_EQ(e.UnitFile, "UBL_OvMessageDlg_test.cpp");
     EXPECT_EQ(e.ClassName, "TSome");
     EXPECT_EQ(e.MethodName, "Method");
-    EXPECT_EQ(e.Line, hestrel::OvSourceLocation().Line);
-    EXPECT_GT(e.Line, 0);
+    EXPECT_EQ(e.Line, raisedAt);
     EXPECT_EQ(e.ErrorID, "E00002");
     EXPECT_EQ(e.LastError, 13);
     EXPECT_EQ(e.MessageID, "M0002");

@@ -117,8 +117,8 @@ TEST(FormKeyboard, NumbersAreWhole) {
       EXPECT_TRUE(ui_probe::TextFits(form, id)) << id;
     }
     EXPECT_GE(ui_probe::TextSpan(form, kFileCountUnit).left - ui_probe::TextSpan(form, kFileCount).right, 2);
-    for (const auto& row : {std::vector<int>{kPageNumberTop, 461, kPageCountTop, 462},
-                            std::vector<int>{kPageNumberBottom, 467, kPageCountBottom, 468}}) {
+    for (const auto& row : {std::vector<int>{kPageNumberTop, kPageSlashTop, kPageCountTop, kPageWordTop},
+                            std::vector<int>{kPageNumberBottom, kPageSlashBottom, kPageCountBottom, kPageWordBottom}}) {
       form.SetItemText(row[0], "1000");
       form.SetItemText(row[2], "1000");
       for (std::size_t i = 0; i < row.size(); ++i) {

@@ -20,7 +20,13 @@ for f in "$prefix"/lib/*.so "$prefix"/bin/*; do
   done
 done
 
-clean() { env -i PATH=/usr/bin:/bin HOME="$prefix" TMPDIR="$prefix" QT_QPA_PLATFORM=offscreen "$@"; }
+# Under the sanitizer build the leak checker is off here, as for every vekpage child of the tests: Qt's painting
+# threads can still be winding down when the process ends, and their thread data then shows as a leak now and
+# then. The in-process tests keep the leak checks. (Without the sanitizers the variable is not read.)
+clean() {
+  env -i PATH=/usr/bin:/bin HOME="$prefix" TMPDIR="$prefix" QT_QPA_PLATFORM=offscreen \
+    ASAN_OPTIONS=detect_leaks=0:intercept_tls_get_addr=0 "$@"
+}
 
 out=$(clean "$prefix/bin/hestrel_example" "$prefix/lib" "$prefix/share/vek/sample.vek" "$prefix/out" 2>&1) || true
 echo "$out"

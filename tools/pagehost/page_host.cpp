@@ -46,6 +46,63 @@ ui::Rect NaturalArea(ui::Window& control) {
   return area;
 }
 
+// Makes a class from the control libraries beside us, the first that has it; tried tells why each other failed.
+void CreateFromControlLibraries(HostedObject& o, std::string& tried) {
+  for (const char* library : kControlLibraries) {
+    const com::HRESULT hr = com::CreateInstanceFromLibrary(library, o.clsid, o.dispatch);
+    if (com::Succeeded(hr)) {
+      o.origin = library;
+      return;
+    }
+    tried += std::string(tried.empty() ? " (" : "; ") + library + ": " +
+             (hr == com::CO_E_DLLNOTFOUND ? Cp932ToUtf8Lossy(platform::ModuleError()) : com::FormatHResult(hr));
+  }
+}
+
+// Makes the object: through the registry's InprocServer32 first; a class it does not know, from the control
+// libraries beside us.
+bool MakeObject(HostedObject& o, const std::string& where, std::string& error) {
+  const com::HRESULT hr = com::CreateInstance(o.clsid, o.dispatch);
+  if (com::Succeeded(hr)) {
+    o.origin = "the registry (" + RegisteredLibrary(o.clsid) + ")";
+    return true;
+  }
+  if (hr != com::REGDB_E_CLASSNOTREG) {
+    error = where + ": class " + GuidText(o.clsid) + " is registered with \"" + RegisteredLibrary(o.clsid) +
+            "\", but its object cannot be made: " + com::FormatHResult(hr);
+    return false;
+  }
+  std::string tried;
+  CreateFromControlLibraries(o, tried);
+  if (o.dispatch) return true;
+  error = where + ": class " + GuidText(o.clsid) + " is not registered, and no control library beside vekpage has it" +
+          tried + ")";
+  return false;
+}
+
+// Hands the object its PARAM values (a new object without them), where it takes any.
+bool LoadParams(HostedObject& o, const std::vector<PageParam>& params, const std::string& where, std::string& error,
+                std::vector<std::string>& notes) {
+  com::ComPtr<com::IPersistPropertyBag> persist;
+  if (com::Failed(o.dispatch.As(persist))) {
+    if (!params.empty()) notes.push_back(where + ": the object takes no PARAM values; they are passed over");
+    return true;
+  }
+  com::HRESULT hr;
+  if (params.empty()) {
+    hr = persist->InitNew();
+  } else {
+    com::ComPtr<com::PropertyBag> bag = com::MakeObject<com::PropertyBag>();
+    for (const PageParam& p : params) bag->Set(p.name, p.value);
+    hr = persist->Load(bag.Get());
+  }
+  if (com::Failed(hr)) {
+    error = where + ": its PARAM values do not load: " + com::FormatHResult(hr);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string HostedObject::EventName(com::DISPID id) const {
@@ -92,7 +149,7 @@ bool PageHost::OpenObject(const PageObject& object, int top, ui::Rect& area, std
                           std::vector<std::string>& notes) {
   area = ui::RectAt(0, top, 0, 0);
   HostedObject& o = objects_.emplace_back();
-  std::size_t index = objects_.size() - 1;
+  const std::size_t index = objects_.size() - 1;
   o.id = object.id;
   o.clsid = object.clsid;
   const std::string where = "object \"" + object.id + "\" (line " + std::to_string(object.line) + ")";
@@ -103,72 +160,41 @@ bool PageHost::OpenObject(const PageObject& object, int top, ui::Rect& area, std
     ~Restore() { host.SetCurrent(before); }
   } restore{*this, before};
 
-  // The registry's InprocServer32 first; a class it does not know, from the control libraries beside us.
-  com::HRESULT hr = com::CreateInstance(o.clsid, o.dispatch);
-  if (com::Succeeded(hr)) {
-    o.origin = "the registry (" + RegisteredLibrary(o.clsid) + ")";
-  } else if (hr == com::REGDB_E_CLASSNOTREG) {
-    std::string tried;
-    for (const char* library : kControlLibraries) {
-      hr = com::CreateInstanceFromLibrary(library, o.clsid, o.dispatch);
-      if (com::Succeeded(hr)) {
-        o.origin = library;
-        break;
-      }
-      tried += std::string(tried.empty() ? " (" : "; ") + library + ": " +
-               (hr == com::CO_E_DLLNOTFOUND ? Cp932ToUtf8Lossy(platform::ModuleError()) : com::FormatHResult(hr));
-    }
-    if (!o.dispatch) {
-      error = where + ": class " + GuidText(o.clsid) +
-              " is not registered, and no control library beside vekpage has it" + tried + ")";
-      return false;
-    }
-  } else {
-    error = where + ": class " + GuidText(o.clsid) + " is registered with \"" + RegisteredLibrary(o.clsid) +
-            "\", but its object cannot be made: " + com::FormatHResult(hr);
-    return false;
-  }
+  if (!MakeObject(o, where, error)) return false;
   notes.push_back(where + ": class " + GuidText(o.clsid) + " from " + o.origin);
+  if (!LoadParams(o, object.params, where, error, notes)) return false;
+  AdviseEvents(o, index, where, notes);
+  return EmbedWindow(o, top, area, where, error, notes);
+}
 
-  com::ComPtr<com::IPersistPropertyBag> persist;
-  if (com::Succeeded(o.dispatch.As(persist))) {
-    if (object.params.empty()) {
-      hr = persist->InitNew();
-    } else {
-      com::ComPtr<com::PropertyBag> bag = com::MakeObject<com::PropertyBag>();
-      for (const PageParam& p : object.params) bag->Set(p.name, p.value);
-      hr = persist->Load(bag.Get());
-    }
-    if (com::Failed(hr)) {
-      error = where + ": its PARAM values do not load: " + com::FormatHResult(hr);
-      return false;
-    }
-  } else if (!object.params.empty()) {
-    notes.push_back(where + ": the object takes no PARAM values; they are passed over");
-  }
-
+void PageHost::AdviseEvents(HostedObject& o, std::size_t index, const std::string& where,
+                            std::vector<std::string>& notes) {
   com::ComPtr<com::IProvideClassInfo> info;
   const com::TypeLib* lib = nullptr;
   const com::CoClass* coclass = nullptr;
-  if (com::Succeeded(o.dispatch.As(info)) && com::Succeeded(info->GetClassInfo(&lib, &coclass))) {
-    o.events = coclass->eventInterface;
-    o.eventInterface = lib->FindInterface(o.events);
-    o.sink = com::MakeObject<com::EventSink>(
-        o.events, [this, index](com::DISPID id, const std::vector<com::Variant>& args) { OnEvent(index, id, args); });
-    hr = com::Advise(o.dispatch.Get(), o.events, o.sink.Get(), &o.cookie);
-    if (com::Failed(hr)) {
-      notes.push_back(where + ": its events cannot be advised: " + com::FormatHResult(hr));
-      o.cookie = 0;
-    }
-  } else {
+  if (com::Failed(o.dispatch.As(info)) || com::Failed(info->GetClassInfo(&lib, &coclass))) {
     notes.push_back(where + ": the object tells no class information; its events are not heard");
+    return;
   }
+  o.events = coclass->eventInterface;
+  o.eventInterface = lib->FindInterface(o.events);
+  o.sink = com::MakeObject<com::EventSink>(
+      o.events, [this, index](com::DISPID id, const std::vector<com::Variant>& args) { OnEvent(index, id, args); });
+  const com::HRESULT hr = com::Advise(o.dispatch.Get(), o.events, o.sink.Get(), &o.cookie);
+  if (com::Failed(hr)) {
+    notes.push_back(where + ": its events cannot be advised: " + com::FormatHResult(hr));
+    o.cookie = 0;
+  }
+}
 
+bool PageHost::EmbedWindow(HostedObject& o, int top, ui::Rect& area, const std::string& where, std::string& error,
+                           std::vector<std::string>& notes) {
   if (com::Failed(o.dispatch.As(o.window))) {
     notes.push_back(where + ": the object has no window");
     return true;
   }
-  hr = o.window->CreateControlWindow(window_, ui::RectAt(0, top, kDefaultControlWidth, kDefaultControlHeight));
+  const com::HRESULT hr =
+      o.window->CreateControlWindow(window_, ui::RectAt(0, top, kDefaultControlWidth, kDefaultControlHeight));
   if (com::Failed(hr) || !o.ControlWindow()) {
     error = where + ": its window cannot be made: " + com::FormatHResult(hr);
     return false;

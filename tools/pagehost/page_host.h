@@ -102,6 +102,10 @@ class PageHost {
   // Makes one object with its window at top; area: where its window stands then.
   bool OpenObject(const PageObject& object, int top, platform::ui::Rect& area, std::string& error,
                   std::vector<std::string>& notes);
+  // The steps of OpenObject that need the host: its events advised to the host, its window embedded in the page's.
+  void AdviseEvents(HostedObject& o, std::size_t index, const std::string& where, std::vector<std::string>& notes);
+  bool EmbedWindow(HostedObject& o, int top, platform::ui::Rect& area, const std::string& where, std::string& error,
+                   std::vector<std::string>& notes);
   void OnEvent(std::size_t index, platform::com::DISPID id, const std::vector<platform::com::Variant>& args);
 
   LineOutput output_;

@@ -19,7 +19,7 @@ int FailureCode() {
 
 int OvDirectoryDelete(const char* folder) {
   try {
-    OV_DEBUGF(kCommonFunctions, "OvDirectoryDelete", 3, "OvDirectoryDelete開始 pDeleteDirectory=%s", folder);
+    OvDebugFormat(kCommonFunctions, "OvDirectoryDelete", 3, "OvDirectoryDelete開始 pDeleteDirectory=%s", {folder});
     if (!folder) return -1;
     std::string path = folder;
     if (!path.empty() && path.back() == platform::kDelimiter) path.pop_back();
@@ -27,32 +27,32 @@ int OvDirectoryDelete(const char* folder) {
     platform::SetLastError(0);
     if (!platform::DeleteTree(path)) return FailureCode();
     if (platform::IsFolder(path)) return -2;
-    OV_DEBUGF(kCommonFunctions, "OvDirectoryDelete", 3, "OvDirectoryDelete終了 Result=%d", 0);
+    OvDebugFormat(kCommonFunctions, "OvDirectoryDelete", 3, "OvDirectoryDelete終了 Result=%d", {0});
     return 0;
   } catch (...) {
-    OV_ABNORMAL_END(kCommonFunctions, "OvDirectoryDelete", 0);
+    OvLogAbnormalEnd(kCommonFunctions, "OvDirectoryDelete", 0);
     throw;
   }
 }
 
 bool OvFileExists(const std::string& file) {
-  OV_DEBUGF(kCommonFunctions, "OvFileExists", 5, "OvFileExists開始 Filename=%s", file);
+  OvDebugFormat(kCommonFunctions, "OvFileExists", 5, "OvFileExists開始 Filename=%s", {file});
   bool exists = platform::IsFile(file);
-  OV_DEBUGF(kCommonFunctions, "OvFileExists", 5, "OvFileExists終了 Result=%s", exists ? "True" : "False");
+  OvDebugFormat(kCommonFunctions, "OvFileExists", 5, "OvFileExists終了 Result=%s", {exists ? "True" : "False"});
   return exists;
 }
 
 int OvForceFileDelete(const std::string& file) {
   try {
-    OV_DEBUGF(kCommonFunctions, "OvForceFileDelete", 3, "OvForceFileDelete開始 sDelFileName=%s", file);
+    OvDebugFormat(kCommonFunctions, "OvForceFileDelete", 3, "OvForceFileDelete開始 sDelFileName=%s", {file});
     if (file.empty()) return -2;
     if (!platform::IsFile(file)) return -3;
     platform::SetLastError(0);
     if (!platform::DeleteTree(file)) return FailureCode();
-    OV_DEBUGF(kCommonFunctions, "OvForceFileDelete", 3, "OvForceFileDelete終了 Result=%d", 0);
+    OvDebugFormat(kCommonFunctions, "OvForceFileDelete", 3, "OvForceFileDelete終了 Result=%d", {0});
     return 0;
   } catch (...) {
-    OV_ABNORMAL_END(kCommonFunctions, "OvForceFileDelete", 0);
+    OvLogAbnormalEnd(kCommonFunctions, "OvForceFileDelete", 0);
     throw;
   }
 }

@@ -7,12 +7,12 @@
 namespace hestrel {
 
 TOvException::TOvException(std::string_view className, std::string_view detail, TOvArgs args,
-                           std::string_view errorId, std::string_view methodName)
+                           std::string_view errorId, std::string_view methodName, const TOvSourceLocation& where)
     : std::exception(),
-      UnitFile(OvSourceFileName()),
+      UnitFile(OvSourceFileName(where)),
       ClassName(className),
       MethodName(methodName),
-      Line(OvSourceLocation().Line),
+      Line(static_cast<int>(where.line())),
       ErrorID(errorId),
       // Taken first: the message lookups below read files and change it.
       LastError(platform::LastError()),

@@ -8,17 +8,20 @@
 #include <string_view>
 
 #include "UBL_ComUtility.h"
+#include "UBL_OvLog.h"
 
 namespace hestrel {
 
 class TOvException : public std::exception {
  public:
-  // Unit file and line come from the current source location (set it just before, see OV_RAISE).
+  // Unit file and line are those of the construction (keep a raise on one line: the line of a constructor call
+  // is where its argument list ends).
   TOvException(std::string_view className, std::string_view detail, TOvArgs args, std::string_view errorId,
-               std::string_view methodName);
+               std::string_view methodName, const TOvSourceLocation& where = TOvSourceLocation::current());
   TOvException(std::string_view className, std::string_view detail, std::initializer_list<TOvArg> args,
-               std::string_view errorId, std::string_view methodName)
-      : TOvException(className, detail, TOvArgs(args.begin(), args.size()), errorId, methodName) {}
+               std::string_view errorId, std::string_view methodName,
+               const TOvSourceLocation& where = TOvSourceLocation::current())
+      : TOvException(className, detail, TOvArgs(args.begin(), args.size()), errorId, methodName, where) {}
 
   const char* what() const noexcept override { return Message.c_str(); }
 
@@ -34,10 +37,3 @@ class TOvException : public std::exception {
 };
 
 }  // namespace hestrel
-
-// Raises a TOvException at this source line: OV_RAISE(class, detail, errorId, method, args...).
-#define OV_RAISE(cls, detail, errorId, method, ...)                              \
-  do {                                                                           \
-    ::hestrel::OvSetSourceLocation(__FILE__, __LINE__);                          \
-    throw ::hestrel::TOvException(cls, detail, {__VA_ARGS__}, errorId, method); \
-  } while (0)

@@ -18,7 +18,6 @@ namespace hestrel {
 
 namespace {
 
-TOvSourceLocation g_location;
 // A plain pointer: nothing is destroyed behind the library's own end.
 TOvLog* g_log = nullptr;
 
@@ -56,15 +55,8 @@ std::string OneLine(std::string_view text) {
 
 }  // namespace
 
-void OvSetSourceLocation(const char* file, int line) {
-  g_location.File = file ? file : "";
-  g_location.Line = line;
-}
-
-const TOvSourceLocation& OvSourceLocation() { return g_location; }
-
-std::string OvSourceFileName() {
-  std::string_view file = g_location.File;
+std::string OvSourceFileName(const TOvSourceLocation& where) {
+  std::string_view file = where.file_name();
   std::size_t slash = file.find_last_of("/\\");
   return std::string(slash == std::string_view::npos ? file : file.substr(slash + 1));
 }
@@ -146,40 +138,42 @@ void TOvLog::WriteTo(const char* fileName, const std::string& text) {
   WriteLine(file, text, 1);
 }
 
-void TOvLog::WriteError(std::string_view className, std::string_view methodName, const TOvException& e) noexcept {
+void TOvLog::WriteError(std::string_view className, std::string_view methodName, const TOvException& e,
+                        const TOvSourceLocation& where) noexcept {
   try {
-    WriteTo(kErrorLog, Formatted(kErrorLineFormat, {OvTrim(className), OvTrim(methodName), g_location.Line,
+    WriteTo(kErrorLog, Formatted(kErrorLineFormat, {OvTrim(className), OvTrim(methodName), where.line(),
                                                     OvTrim(e.ErrorID), e.LastError, OvTrim(e.Message),
                                                     OvTrim(e.Detail)}));
   } catch (...) {
   }
 }
 
-void TOvLog::WriteError(std::string_view className, std::string_view methodName, const std::exception& e) noexcept {
-  if (const auto* ov = dynamic_cast<const TOvException*>(&e)) return WriteError(className, methodName, *ov);
+void TOvLog::WriteError(std::string_view className, std::string_view methodName, const std::exception& e,
+                        const TOvSourceLocation& where) noexcept {
+  if (const auto* ov = dynamic_cast<const TOvException*>(&e)) return WriteError(className, methodName, *ov, where);
   try {
     WriteTo(kErrorLog, Formatted(kPlainErrorLineFormat,
-                                 {OvTrim(className), OvTrim(methodName), g_location.Line, OvTrim(e.what())}));
+                                 {OvTrim(className), OvTrim(methodName), where.line(), OvTrim(e.what())}));
   } catch (...) {
   }
 }
 
-void TOvLog::WriteDebug(std::string_view className, std::string_view methodName, int level,
-                        std::string_view text) noexcept {
+void TOvLog::WriteDebug(std::string_view className, std::string_view methodName, int level, std::string_view text,
+                        const TOvSourceLocation& where) noexcept {
   if (DebugLog < 0 || DebugLog < level) return;
   try {
-    WriteTo(kDebugLog, Formatted(kDebugLineFormat, {OvTrim(OvSourceFileName()), className, methodName,
-                                                    g_location.Line, level, OvTrim(text)}));
+    WriteTo(kDebugLog, Formatted(kDebugLineFormat, {OvTrim(OvSourceFileName(where)), className, methodName,
+                                                    where.line(), level, OvTrim(text)}));
   } catch (...) {
   }
 }
 
 void TOvLog::WriteDebug(std::string_view className, std::string_view methodName, int level, std::string_view format,
-                        TOvArgs args) noexcept {
+                        TOvArgs args, const TOvSourceLocation& where) noexcept {
   if (DebugLog < 0 || DebugLog < level) return;
   try {
-    std::string prefix = Formatted(kDebugLineFormat, {OvTrim(OvSourceFileName()), className, methodName,
-                                                      g_location.Line, level, OvTrim(format)});
+    std::string prefix = Formatted(kDebugLineFormat, {OvTrim(OvSourceFileName(where)), className, methodName,
+                                                      where.line(), level, OvTrim(format)});
     std::string line;
     if (!OvFormat(prefix, args, line)) line = prefix;
     WriteTo(kDebugLog, line);
@@ -194,30 +188,32 @@ void SetOvLog(std::unique_ptr<TOvLog> instance) {
   g_log = instance.release();
 }
 
-void OvDebug(std::string_view className, std::string_view methodName, int level, std::string_view text) noexcept {
-  if (g_log) g_log->WriteDebug(className, methodName, level, text);
+void OvDebug(std::string_view className, std::string_view methodName, int level, std::string_view text,
+             const TOvSourceLocation& where) noexcept {
+  if (g_log) g_log->WriteDebug(className, methodName, level, text, where);
 }
 
 void OvDebugFormat(std::string_view className, std::string_view methodName, int level, std::string_view format,
-                   std::initializer_list<TOvArg> args) noexcept {
-  if (g_log) g_log->WriteDebug(className, methodName, level, format, TOvArgs(args.begin(), args.size()));
+                   std::initializer_list<TOvArg> args, const TOvSourceLocation& where) noexcept {
+  if (g_log) g_log->WriteDebug(className, methodName, level, format, TOvArgs(args.begin(), args.size()), where);
 }
 
-void OvLogAbnormalEnd(std::string_view className, std::string_view methodName, int level) noexcept {
+void OvLogAbnormalEnd(std::string_view className, std::string_view methodName, int level,
+                      const TOvSourceLocation& where) noexcept {
   if (!g_log) return;
   std::string message;
   try {
     throw;
   } catch (const std::exception& e) {
-    g_log->WriteError(className, methodName, e);
+    g_log->WriteError(className, methodName, e, where);
     message = e.what();
   } catch (...) {
     std::runtime_error unknown("unknown exception");
-    g_log->WriteError(className, methodName, unknown);
+    g_log->WriteError(className, methodName, unknown, where);
     message = unknown.what();
   }
   try {
-    g_log->WriteDebug(className, methodName, level, std::string(methodName) + kAbnormalEnd + message);
+    g_log->WriteDebug(className, methodName, level, std::string(methodName) + kAbnormalEnd + message, where);
   } catch (...) {
   }
 }

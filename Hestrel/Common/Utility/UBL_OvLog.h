@@ -1,6 +1,6 @@
 // The library's log: "Error.log" for every exception, "Debug.log" for lines up to the DebugLog setting,
-// both in the log folder, each rolled over to "<name>.bak" beyond LogSize thousand bytes. Callers set the
-// source location just before each call (the macros below do it), and every line carries that location.
+// both in the log folder, each rolled over to "<name>.bak" beyond LogSize thousand bytes. Every line carries
+// the source location of its call, taken there as a default argument, so that no call reads another's.
 #pragma once
 
 #include <exception>
@@ -10,20 +10,16 @@
 #include <string_view>
 
 #include "UBL_ComUtility.h"
+#include "platform/source_place.h"
 
 namespace hestrel {
 
 class TOvException;
 
-// The location of the current log call or raise: the unit's source file and the line.
-struct TOvSourceLocation {
-  const char* File = "";
-  int Line = 0;
-};
-void OvSetSourceLocation(const char* file, int line);
-const TOvSourceLocation& OvSourceLocation();
-// The current location's file name without its folder.
-std::string OvSourceFileName();
+// The location of a log call or raise: the unit's source file and the line.
+using TOvSourceLocation = platform::SourcePlace;
+// The location's file name without its folder.
+std::string OvSourceFileName(const TOvSourceLocation& where);
 
 class TOvLog {
  public:
@@ -31,13 +27,16 @@ class TOvLog {
   TOvLog();
 
   // Error lines, always written to Error.log.
-  void WriteError(std::string_view className, std::string_view methodName, const TOvException& e) noexcept;
-  void WriteError(std::string_view className, std::string_view methodName, const std::exception& e) noexcept;
+  void WriteError(std::string_view className, std::string_view methodName, const TOvException& e,
+                  const TOvSourceLocation& where = TOvSourceLocation::current()) noexcept;
+  void WriteError(std::string_view className, std::string_view methodName, const std::exception& e,
+                  const TOvSourceLocation& where = TOvSourceLocation::current()) noexcept;
   // Debug lines, written to Debug.log when DebugLog >= 0 and DebugLog >= level. The variant with arguments
   // formats the text with them; the other writes the text as it is.
-  void WriteDebug(std::string_view className, std::string_view methodName, int level, std::string_view text) noexcept;
+  void WriteDebug(std::string_view className, std::string_view methodName, int level, std::string_view text,
+                  const TOvSourceLocation& where = TOvSourceLocation::current()) noexcept;
   void WriteDebug(std::string_view className, std::string_view methodName, int level, std::string_view format,
-                  TOvArgs args) noexcept;
+                  TOvArgs args, const TOvSourceLocation& where = TOvSourceLocation::current()) noexcept;
 
   // Moves the file to "<file>.bak" when it has grown beyond LogSize thousand bytes.
   void RollOver(const std::string& file);
@@ -67,27 +66,14 @@ TOvLog* GetOvLog();
 void SetOvLog(std::unique_ptr<TOvLog> instance);
 
 // Through the instance, if there is one.
-void OvDebug(std::string_view className, std::string_view methodName, int level, std::string_view text) noexcept;
+void OvDebug(std::string_view className, std::string_view methodName, int level, std::string_view text,
+             const TOvSourceLocation& where = TOvSourceLocation::current()) noexcept;
 void OvDebugFormat(std::string_view className, std::string_view methodName, int level, std::string_view format,
-                   std::initializer_list<TOvArg> args) noexcept;
+                   std::initializer_list<TOvArg> args,
+                   const TOvSourceLocation& where = TOvSourceLocation::current()) noexcept;
 // Logs the exception being handled (inside a catch block): its error line, then the debug line
-// "<method>【異常終了】 <message>" at level.
-void OvLogAbnormalEnd(std::string_view className, std::string_view methodName, int level) noexcept;
+// "<method>【異常終了】 <message>" at level, both at the caller's location.
+void OvLogAbnormalEnd(std::string_view className, std::string_view methodName, int level,
+                      const TOvSourceLocation& where = TOvSourceLocation::current()) noexcept;
 
 }  // namespace hestrel
-
-#define OV_DEBUG(cls, method, level, text)                  \
-  do {                                                      \
-    ::hestrel::OvSetSourceLocation(__FILE__, __LINE__);     \
-    ::hestrel::OvDebug(cls, method, level, text);           \
-  } while (0)
-#define OV_DEBUGF(cls, method, level, format, ...)                        \
-  do {                                                                    \
-    ::hestrel::OvSetSourceLocation(__FILE__, __LINE__);                   \
-    ::hestrel::OvDebugFormat(cls, method, level, format, {__VA_ARGS__}); \
-  } while (0)
-#define OV_ABNORMAL_END(cls, method, level)             \
-  do {                                                  \
-    ::hestrel::OvSetSourceLocation(__FILE__, __LINE__); \
-    ::hestrel::OvLogAbnormalEnd(cls, method, level);    \
-  } while (0)

@@ -46,6 +46,16 @@ class SetCheck {
 
  private:
   bool Refuse(int error);
+  // The rules, in the order Add applies them (cab_set.cpp tells each).
+  bool PlaceFiles(CabinetRecords& c) const;
+  static bool SplitOnlyWhereItGoesOn(const CabinetRecords& c);
+  bool ContinuesLast(const CabinetRecords& c, bool& joined) const;
+  bool FollowsLast(const CabinetRecords& c) const;
+  bool TakesOverContinuedFiles(const CabinetRecords& c, std::size_t going) const;
+  bool FirstFolderGoesOn(const CabinetRecords& c) const;
+  bool FilesInsideData(const CabinetRecords& c, bool joined);
+  void KeepCarry(const CabinetRecords& c, bool joined);
+
   bool first_ = true;
   CabinetRecords last_;
   // The data and the files' end of the folder that goes on from the last cabinet, so far.

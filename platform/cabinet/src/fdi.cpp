@@ -265,10 +265,11 @@ class Reader {
   std::size_t sourceBuffer_ = kStreamBuffer;  // for each reading of a cabinet
   unsigned char* targetBuffer_ = nullptr;     // one for all the targets of a copy
   std::size_t targetBufferSize_ = 0;
-  // Offsets of the data blocks whose checksums the check pass has verified (sorted).
+  // Offsets of the data blocks whose checksums the check pass has verified (sorted): kept for a cabinet that is
+  // the whole set and whose every block has a checksum, else empty.
   std::vector<std::uint64_t> verified_;
   // Folders (by index) whose blocks the check pass found to hold their data as it is (stored blocks), where
-  // a file's bytes are copied from the cabinet without decoding.
+  // a file's bytes are copied from the cabinet without decoding; kept as verified_ is, else empty.
   struct PlainBlock {
     std::uint64_t offset;  // of the data in the cabinet
     std::uint64_t start;   // in the folder's data
@@ -382,8 +383,10 @@ class Reader::Input {
 };
 
 // Reads a cabinet's records and its data blocks without decoding them: every block's size and checksum. A
-// block without a checksum makes the verdict undecided (decoding settles it). For a cabinet that is the whole
-// set, verified and plain receive the blocks whose checksums were verified and the folders of plain data.
+// block without a checksum makes the verdict undecided (decoding settles it). verified, where given, receives the
+// offset of every block read, with a checksum or without, and plain each folder's stored blocks (none unless all
+// of them are stored): only a Sound verdict makes every offset on verified one of a verified block, so the caller
+// keeps them only then.
 Reader::Verdict Reader::ReadRecords(const std::string& path, const Header& h, CabinetRecords& out,
                                     std::vector<std::uint64_t>* verified, std::vector<PlainFolder>* plain) {
   Input in(*this, h.cabinetSize);

@@ -186,67 +186,93 @@ bool ControlEvents::eventFilter(QObject* watched, QEvent* event) {
   if (!r) return false;
   switch (event->type()) {
     case QEvent::Paint:
-      if (r->kind != ControlKind::Static && r->kind != ControlKind::Link && r->kind != ControlKind::Picture) {
-        dialog_->ApplyColours(*r);
-        // A multi-line edit's page was filled before its paint arrived: fill it in the colours now asked.
-        auto* box = qobject_cast<QPlainTextEdit*>(r->widget);
-        if (box && watched == box->viewport()) {
-          QPainter(box->viewport()).fillRect(static_cast<QPaintEvent*>(event)->rect(), box->palette().color(QPalette::Base));
-        }
-      }
+      ColourBeforePaint(*r, watched, static_cast<QPaintEvent*>(event));
       return false;
     case QEvent::FontChange:
-      if (r->kind == ControlKind::ListView && watched == r->widget) {
-        SetSystemRowHeight(static_cast<QTableWidget*>(r->widget));
-      }
+      KeepSystemRowHeight(*r, watched);
       return false;
     case QEvent::FocusIn:
     case QEvent::FocusOut:
-      if (r->kind == ControlKind::Edit && watched == r->widget) {
-        dialog_->Command(r->id, event->type() == QEvent::FocusIn ? notify::kEditSetFocus : notify::kEditKillFocus);
-      }
+      ReportEditFocus(*r, watched, event->type() == QEvent::FocusIn);
       return false;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
-    case QEvent::KeyPress: {
-      if (r->kind != ControlKind::ListView || r->batching) return false;
-      auto* table = static_cast<QTableWidget*>(r->widget);
-      if (watched == table->horizontalHeader()->viewport()) {
-        if (event->type() == QEvent::MouseButtonPress) {
-          r->headerPressed = true;
-          r->draggedColumn = -1;
-        } else if (event->type() == QEvent::MouseButtonRelease) {
-          int column = r->draggedColumn;
-          r->headerPressed = false;
-          r->draggedColumn = -1;
-          if (column >= 0) {
-            int width = table->columnWidth(column);
-            ListNotification n{r->id, ListEvent::HeaderEndTrack, -1, column, width};
-            DialogImpl* d = dialog_;
-            WindowAccess::OnListNotify(*d->self, n);
-            n.event = ListEvent::HeaderItemChanged;
-            if (dialog_ && d->self) WindowAccess::OnListNotify(*d->self, n);
-          }
-        }
-        return false;
-      }
-      // The view changes a row's selection and focus in steps; a person's one click or key is one change of
-      // each row's state, so the view takes the input first and the rows are compared afterwards.
-      r->batching = true;
-      QApplication::sendEvent(watched, event);
-      r->batching = false;
-      if (!dialog_) return true;
-      dialog_->ListChanged(*r);
-      if (watched != table->viewport() || event->type() != QEvent::MouseButtonRelease) return true;
-      auto* mouse = static_cast<QMouseEvent*>(event);
-      if (mouse->button() == Qt::LeftButton && dialog_ && dialog_->self) {
-        ListNotification n{r->id, ListEvent::Click, table->rowAt(mouse->position().toPoint().y())};
-        WindowAccess::OnListNotify(*dialog_->self, n);
-      }
-      return true;
-    }
+    case QEvent::KeyPress:
+      return ListInput(*r, watched, event);
     default:
       return false;
+  }
+}
+
+void ControlEvents::ColourBeforePaint(ControlRecord& r, QObject* watched, QPaintEvent* event) {
+  // Statics, links and pictures are Labels, which paint themselves in the dialog's colours.
+  if (r.kind == ControlKind::Static || r.kind == ControlKind::Link || r.kind == ControlKind::Picture) return;
+  dialog_->ApplyColours(r);
+  // A multi-line edit's page was filled before its paint arrived: fill it in the colours now asked.
+  auto* box = qobject_cast<QPlainTextEdit*>(r.widget);
+  if (box && watched == box->viewport()) {
+    QPainter(box->viewport()).fillRect(event->rect(), box->palette().color(QPalette::Base));
+  }
+}
+
+void ControlEvents::KeepSystemRowHeight(ControlRecord& r, QObject* watched) {
+  if (r.kind == ControlKind::ListView && watched == r.widget) SetSystemRowHeight(static_cast<QTableWidget*>(r.widget));
+}
+
+void ControlEvents::ReportEditFocus(ControlRecord& r, QObject* watched, bool in) {
+  if (r.kind == ControlKind::Edit && watched == r.widget) {
+    dialog_->Command(r.id, in ? notify::kEditSetFocus : notify::kEditKillFocus);
+  }
+}
+
+// A person's input to a list view (none while the view takes one): on its header it is watched, on its rows it is
+// taken here.
+bool ControlEvents::ListInput(ControlRecord& r, QObject* watched, QEvent* event) {
+  if (r.kind != ControlKind::ListView || r.batching) return false;
+  if (watched == static_cast<QTableWidget*>(r.widget)->horizontalHeader()->viewport()) {
+    TrackHeaderDrag(r, event->type());
+    return false;
+  }
+  TakeListInput(r, watched, event);
+  return true;
+}
+
+// A press on the header starts a drag in which the header reports each column it resizes; the release ends it,
+// and the column resized last is told as the drag's end, then as changed once more.
+void ControlEvents::TrackHeaderDrag(ControlRecord& r, QEvent::Type type) {
+  if (type == QEvent::MouseButtonPress) {
+    r.headerPressed = true;
+    r.draggedColumn = -1;
+    return;
+  }
+  if (type != QEvent::MouseButtonRelease) return;
+  const int column = r.draggedColumn;
+  r.headerPressed = false;
+  r.draggedColumn = -1;
+  if (column < 0) return;
+  ListNotification n{r.id, ListEvent::HeaderEndTrack, -1, column,
+                     static_cast<QTableWidget*>(r.widget)->columnWidth(column)};
+  DialogImpl* d = dialog_;
+  WindowAccess::OnListNotify(*d->self, n);
+  // The first handler may have closed the dialog.
+  n.event = ListEvent::HeaderItemChanged;
+  if (dialog_ && d->self) WindowAccess::OnListNotify(*d->self, n);
+}
+
+// The view changes a row's selection and focus in steps; a person's one click or key is one change of each row's
+// state, so the view takes the input first and the rows are compared afterwards.
+void ControlEvents::TakeListInput(ControlRecord& r, QObject* watched, QEvent* event) {
+  auto* table = static_cast<QTableWidget*>(r.widget);
+  r.batching = true;
+  QApplication::sendEvent(watched, event);
+  r.batching = false;
+  if (!dialog_) return;
+  dialog_->ListChanged(r);
+  if (watched != table->viewport() || event->type() != QEvent::MouseButtonRelease) return;
+  auto* mouse = static_cast<QMouseEvent*>(event);
+  if (mouse->button() == Qt::LeftButton && dialog_ && dialog_->self) {
+    ListNotification n{r.id, ListEvent::Click, table->rowAt(mouse->position().toPoint().y())};
+    WindowAccess::OnListNotify(*dialog_->self, n);
   }
 }
 

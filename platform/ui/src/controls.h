@@ -73,8 +73,9 @@ class RowColours : public QStyledItemDelegate {
   int id_;
 };
 
-// Events of the controls that become notifications: focus of edits, colours before painting, the list
-// views' clicks and header drags. It keeps the controls' records, which live as long as their widgets.
+// Events of the controls that the dialog hears of: colours before painting, an edit's focus, a list view's input
+// (its rows' changes, clicks and header drags), and a list view's row height kept after a font change. It keeps the
+// controls' records, which live as long as their widgets.
 class ControlEvents : public QObject {
  public:
   ControlEvents(DialogImpl* dialog, QObject* parent) : QObject(parent), dialog_(dialog) {}
@@ -85,6 +86,14 @@ class ControlEvents : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // One concern each; the filter dispatches by the event's type.
+  void ColourBeforePaint(ControlRecord& r, QObject* watched, QPaintEvent* event);
+  static void KeepSystemRowHeight(ControlRecord& r, QObject* watched);
+  void ReportEditFocus(ControlRecord& r, QObject* watched, bool in);
+  bool ListInput(ControlRecord& r, QObject* watched, QEvent* event);  // true: the input was taken
+  void TrackHeaderDrag(ControlRecord& r, QEvent::Type type);
+  void TakeListInput(ControlRecord& r, QObject* watched, QEvent* event);
+
   DialogImpl* dialog_;
 };
 
