@@ -30,7 +30,8 @@ class FileLock {
 // Locks the file path names; while no entry has that name, its folder instead, so that two makers of one new
 // file exclude each other too. When the file is replaced while the lock is awaited, the file that then has the
 // name is locked. Waits up to waitMilliseconds (polling through the clock's Sleep); nullptr when the lock is not
-// had (LastError EWOULDBLOCK after the wait, else the error of opening). Passes the fault point of a lock.
+// had (LastError EWOULDBLOCK after the wait, else the error of looking at, opening or locking it). Passes the
+// fault point of a lock.
 std::unique_ptr<FileLock> LockFile(const std::string& path, LockKind kind, unsigned waitMilliseconds);
 // Locks a folder itself.
 std::unique_ptr<FileLock> LockFolder(const std::string& path, LockKind kind, unsigned waitMilliseconds);
