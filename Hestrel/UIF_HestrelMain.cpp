@@ -14,10 +14,13 @@
 #include "UDC_HestrelConst.h"
 #include "UIF_DBAcsFlDatWrapper.h"
 #include "URC_HeaderSummary.h"
+#include "platform/attributes.h"
 #include "platform/clock.h"
 #include "platform/env.h"
 #include "platform/error.h"
 #include "platform/files.h"
+#include "platform/folder_search.h"
+#include "platform/folders.h"
 #include "platform/path.h"
 #include "platform/text.h"
 

@@ -13,6 +13,7 @@
 #include "ControlMessage.h"
 #include "platform/path.h"
 #include "platform/text.h"
+#include "platform/attributes.h"
 
 namespace quillon {
 

@@ -21,7 +21,6 @@
 #include "QuillonLib.h"
 #include "UploadSet.h"
 #include "WorkingFolders.h"
-#include "platform/files.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/services.h"
 

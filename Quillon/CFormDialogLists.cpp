@@ -9,6 +9,7 @@
 #include "FormIds.h"
 #include "QuillonStrings.h"
 #include "WorkingFolders.h"
+#include "platform/folder_search.h"
 #include "platform/path.h"
 #include "platform/text.h"
 #include "platform/ui/application.h"

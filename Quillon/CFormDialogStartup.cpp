@@ -14,6 +14,7 @@
 #include "WorkingFolders.h"
 #include "platform/error.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/path.h"
 #include "platform/text.h"
 #include "platform/ui/services.h"

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "ImageMessages.h"
+#include "platform/attributes.h"
 #include "platform/files.h"
 #include "platform/path.h"
 #include "platform/text.h"

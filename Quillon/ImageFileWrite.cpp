@@ -1,5 +1,6 @@
 #include "ImageFileWrite.h"
 
+#include "platform/attributes.h"
 #include "platform/files.h"
 
 namespace quillon {

@@ -1,4 +1,5 @@
 #include "JpegScans.h"
+#include "platform/files.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -4,7 +4,7 @@
 
 #include "ControlMessage.h"
 #include "QuillonStrings.h"
-#include "platform/files.h"
+#include "platform/folder_search.h"
 #include "platform/path.h"
 #include "platform/text.h"
 

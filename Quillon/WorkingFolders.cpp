@@ -4,7 +4,12 @@
 #include <set>
 #include <vector>
 
+#include "platform/attributes.h"
 #include "platform/error.h"
+#include "platform/files.h"
+#include "platform/folder_search.h"
+#include "platform/folders.h"
+#include "platform/locks.h"
 #include "platform/path.h"
 
 namespace quillon {

@@ -12,12 +12,16 @@
 #include "Pakkel.h"
 #include "cabinet/fci.h"
 #include "cabinet/fdi.h"
+#include "platform/attributes.h"
 #include "platform/clock.h"
 #include "platform/env.h"
 #include "platform/error.h"
 #include "platform/files.h"
+#include "platform/folder_search.h"
+#include "platform/folders.h"
 #include "platform/module.h"
 #include "platform/path.h"
+#include "platform/temporary_files.h"
 #include "platform/text.h"
 
 namespace {

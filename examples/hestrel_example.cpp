@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/folder_search.h"
+#include "platform/folders.h"
 #include "platform/module.h"
 #include "platform/text.h"
 

@@ -23,6 +23,7 @@
 #include "platform/com/host.h"
 #include "platform/com/property_bag.h"
 #include "platform/com/control_window.h"
+#include "platform/attributes.h"
 #include "platform/files.h"
 #include "platform/ui/application.h"
 #include "platform/ui/services.h"

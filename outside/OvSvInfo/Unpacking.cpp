@@ -2,8 +2,11 @@
 
 #include <vector>
 
+#include "platform/attributes.h"
 #include "platform/env.h"
 #include "platform/files.h"
+#include "platform/folder_search.h"
+#include "platform/folders.h"
 #include "platform/path.h"
 #include "platform/text.h"
 

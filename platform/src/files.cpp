@@ -1,306 +1,37 @@
 #include "platform/files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <map>
-#include <mutex>
-#include <optional>
 #include <new>
-#include <string_view>
-#include <unordered_map>
-#include <unordered_set>
+#include <optional>
 
-#include "folder_names.h"
-#include "name_key.h"
 #include "platform/error.h"
 #include "platform/fault.h"
 #include "platform/path.h"
-#include "platform/text.h"
+#include "platform/temporary_files.h"
+#include "resolve.h"
 
 namespace platform {
 
+using detail::EntryChange;
+using detail::Fail;
+using detail::Injected;
+using detail::IsReadOnlyMode;
+using detail::RemoveNoted;
+using detail::Resolve;
+using detail::Seen;
+using detail::SplitSystem;
+using detail::StatResolved;
+
 namespace {
 
-// Hidden, system and archive bits, and a creation time set by the layer, live in extended attributes.
-constexpr const char* kAttrXattr = "user.vek.attributes";
-constexpr const char* kCreationXattr = "user.vek.creation";
-constexpr std::uint32_t kKeptBits = kAttrHidden | kAttrSystem | kAttrArchive;
 constexpr off_t kPageSize = 4096;
-
-bool Fail(int code) {
-  SetLastError(code);
-  errno = code;
-  return false;
-}
-
-// A fault point that fails: the call fails as an I/O error.
-bool Injected(FileOp op) {
-  if (!FaultPoint(op)) return false;
-  Fail(EIO);
-  return true;
-}
-
-// The length of the well-formed UTF-8 character at s[i] and its code point; 0 when the bytes there are not one.
-std::size_t Utf8Char(std::string_view s, std::size_t i, char32_t& cp) {
-  const unsigned char c = static_cast<unsigned char>(s[i]);
-  const std::size_t n = c < 0x80                ? 1
-                        : (c >= 0xC2 && c < 0xE0) ? 2
-                        : (c >= 0xE0 && c < 0xF0) ? 3
-                        : (c >= 0xF0 && c < 0xF5) ? 4
-                                                  : 0;
-  if (n == 0 || i + n > s.size()) return 0;
-  cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-  for (std::size_t k = 1; k < n; ++k) {
-    const unsigned char t = static_cast<unsigned char>(s[i + k]);
-    if ((t & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (t & 0x3F);
-  }
-  const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) return 0;
-  return n;
-}
-
-// The bytes that `?` takes at s[i]: a character, or one byte that is not UTF-8.
-std::size_t Utf8Length(std::string_view s, std::size_t i) {
-  char32_t cp = 0;
-  const std::size_t n = Utf8Char(s, i, cp);
-  return n == 0 ? 1 : n;
-}
-
-// A name on disk as messages show it (CP932): what converts as it is, any other character as "[U+XXXX]", any
-// byte that is not UTF-8 as "[xNN]".
-std::string ShownName(std::string_view sys) {
-  std::string shown, one;
-  char buf[16];
-  for (std::size_t i = 0; i < sys.size();) {
-    char32_t cp = 0;
-    const std::size_t n = Utf8Char(sys, i, cp);
-    if (n == 0) {
-      std::snprintf(buf, sizeof buf, "[x%02X]", static_cast<unsigned char>(sys[i]));
-      shown += buf;
-      ++i;
-      continue;
-    }
-    if (Utf8ToCp932(sys.substr(i, n), one)) {
-      shown += one;
-    } else {
-      std::snprintf(buf, sizeof buf, "[U+%04X]", static_cast<unsigned>(cp));
-      shown += buf;
-    }
-    i += n;
-  }
-  return shown;
-}
-
-// The CP932 names under which the entries of one folder are found again. An entry has one when its name converts,
-// holds no "\" (which would separate a path of the system's text), and its CP932 name leads back to it: the same
-// bytes, or, where those are no entry, the entry that a look-up by key picks (the smallest of that key).
-class FolderNaming {
- public:
-  explicit FolderNaming(const std::vector<std::string>& names) : names_(names) {}
-
-  bool Name(const std::string& sys, std::string& cp932) {
-    if (!FromSystemPath(sys, cp932) || FindChar(cp932, '\\') != std::string::npos) return false;
-    std::string back;
-    if (!ToSystemPath(cp932, back)) return false;
-    if (back == sys) return true;
-    if (!indexed_) Index();
-    if (exact_.count(back)) return false;  // another entry has that very name
-    auto smallest = smallestByKey_.find(detail::NameKey(back));
-    return smallest != smallestByKey_.end() && smallest->second == sys;
-  }
-
- private:
-  void Index() {
-    indexed_ = true;
-    for (const std::string& n : names_) {
-      exact_.insert(n);
-      auto [it, added] = smallestByKey_.try_emplace(detail::NameKey(n), n);
-      if (!added && n < it->second) it->second = n;
-    }
-  }
-  const std::vector<std::string>& names_;
-  bool indexed_ = false;
-  std::unordered_set<std::string> exact_;
-  std::unordered_map<std::string, std::string> smallestByKey_;
-};
-
-// `*` and `?` (one character) on the keys of UTF-8 names (see NameKey).
-bool Match(std::string_view pattern, std::string_view name) {
-  if (pattern == "*.*" || pattern == "*") return true;
-  std::size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
-      starP = p++;
-      starN = n;
-    } else if (p < pattern.size() && pattern[p] == '?') {
-      ++p;
-      n += Utf8Length(name, n);
-    } else if (p < pattern.size() && pattern[p] == name[n]) {
-      ++p;
-      ++n;
-    } else if (starP != std::string_view::npos) {
-      p = starP + 1;
-      n = starN + Utf8Length(name, starN);
-      starN = n;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  // "name.*" also matches "name" as the system's search does.
-  if (p + 2 == pattern.size() && pattern[p] == '.' && pattern[p + 1] == '*') return true;
-  return p == pattern.size();
-}
-
-bool HasWildcard(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
-
-void SplitSystem(const std::string& sys, std::string& folder, std::string& name) {
-  std::size_t slash = sys.rfind('/');
-  if (slash == std::string::npos) {
-    folder = ".";
-    name = sys;
-  } else {
-    folder = slash == 0 ? "/" : sys.substr(0, slash);
-    name = sys.substr(slash + 1);
-  }
-}
-
-std::string JoinSystem(const std::string& folder, const std::string& name) {
-  if (folder == ".") return name;
-  if (folder == "/") return "/" + name;
-  return folder + "/" + name;
-}
-
-// The kept names of the folder of the entry sys, told of a change to that entry: made just before the change,
-// told just after it what it did.
-class EntryChange {
- public:
-  explicit EntryChange(const std::string& sys) {
-    SplitSystem(sys, folder_, name_);
-    if (!name_.empty()) change_.emplace(folder_);
-  }
-  void Made() {
-    if (change_) change_->Made(name_);
-  }
-  void Gone() {
-    if (change_) change_->Gone(name_);
-  }
-
- private:
-  std::string folder_, name_;
-  std::optional<detail::FolderChange> change_;
-};
-
-// Removes the entry sys with remove (unlink or rmdir), telling the kept names of its folder.
-bool RemoveNoted(const std::string& sys, int (*remove)(const char*)) {
-  EntryChange change(sys);
-  if (remove(sys.c_str()) != 0) return Fail(errno);
-  change.Gone();
-  return true;
-}
-
-// What resolving learnt of the entry it names, so that callers need not look at it again.
-struct Seen {
-  enum class Kind { Unknown, Missing, Entry } kind = Kind::Unknown;
-  struct stat st;  // of the entry itself (not followed), when kind is Entry
-};
-
-// A system path as it names an existing entry: each component that is missing as written is replaced by a case
-// variant that exists, up to the first one with neither; the rest stays as given. For a name that is likely
-// new (a file about to be made), the kept names of its folder are asked first: where they hold no variant of
-// it, it is missing without a look at the name itself.
-std::string ResolveSystem(const std::string& sys, Seen* seen = nullptr, bool likelyNew = false) {
-  if (likelyNew && seen) {
-    std::size_t slash = sys.rfind('/');
-    if (slash != std::string::npos && slash > 0 && slash + 1 < sys.size()) {
-      const std::string component = sys.substr(slash + 1);
-      bool read = false;
-      if (component != "." && component != ".." &&
-          detail::MatchInFolder(sys.substr(0, slash), component, &read).empty() && read) {
-        seen->kind = Seen::Kind::Missing;
-        return sys;
-      }
-    }
-  }
-  struct stat st;
-  if (lstat(sys.c_str(), &st) == 0) {
-    if (seen) *seen = {Seen::Kind::Entry, st};
-    return sys;
-  }
-  // Most often only the last component is missing (a file about to be made): one look at the folder.
-  std::size_t slash = sys.rfind('/');
-  if (slash != std::string::npos && slash > 0 && slash + 1 < sys.size()) {
-    std::string folder = sys.substr(0, slash), component = sys.substr(slash + 1);
-    bool read = false;
-    if (component != "." && component != "..") {
-      std::string match = detail::MatchInFolder(folder, component, &read);
-      if (read && match.empty() && seen) seen->kind = Seen::Kind::Missing;
-      if (read) return match.empty() ? sys : folder + "/" + match;
-    }
-  }
-  std::string out;
-  std::size_t i = 0;
-  bool resolving = true;
-  while (i < sys.size()) {
-    if (sys[i] == '/') {
-      out += '/';
-      ++i;
-      continue;
-    }
-    std::size_t j = std::min(sys.find('/', i), sys.size());
-    std::string component = sys.substr(i, j - i);
-    if (resolving && lstat((out + component).c_str(), &st) != 0) {
-      std::string match =
-          (component == "." || component == "..") ? std::string() : detail::MatchInFolder(out, component);
-      if (match.empty()) {
-        resolving = false;
-      } else {
-        component = match;
-      }
-    }
-    out += component;
-    i = j;
-  }
-  return out;
-}
-
-// The system path of a CP932 path, found without regard to ASCII case where the exact name is missing (see
-// ResolveSystem). False when the path does not convert.
-bool Resolve(const std::string& cp932, std::string& sys, Seen* seen = nullptr, bool likelyNew = false) {
-  if (!ToSystemPath(cp932, sys)) {
-    Fail(EILSEQ);
-    return false;
-  }
-  sys = ResolveSystem(sys, seen, likelyNew);
-  return true;
-}
-
-// stat() of a resolved path, from what resolving saw where that tells it.
-int StatResolved(const std::string& sys, const Seen& seen, struct stat& st) {
-  if (seen.kind == Seen::Kind::Missing) {
-    errno = ENOENT;
-    return -1;
-  }
-  if (seen.kind == Seen::Kind::Entry && !S_ISLNK(seen.st.st_mode)) {
-    st = seen.st;
-    return 0;
-  }
-  return stat(sys.c_str(), &st);
-}
-
-bool IsReadOnlyMode(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 
 // Only regular files are opened: a FIFO would block its reader for good and a device such as /dev/zero
 // never ends.
@@ -323,85 +54,6 @@ bool KeepRegular(int fd) {
   return Fail(code);
 }
 
-std::uint32_t KeptBits(const std::string& sys) {
-  char buf[32] = {};
-  ssize_t n = getxattr(sys.c_str(), kAttrXattr, buf, sizeof buf - 1);
-  if (n <= 0) return 0;
-  return static_cast<std::uint32_t>(std::strtoul(buf, nullptr, 10)) & kKeptBits;
-}
-
-// The permission bits that attributes give an entry of mode st: read-only takes the owner's write bit, any other
-// attributes give the owner reading and writing (and entering, for a folder).
-mode_t ModeWith(const struct stat& st, std::uint32_t attributes) {
-  mode_t mode = st.st_mode & 07777;
-  if (attributes & kAttrReadOnly) {
-    mode &= ~static_cast<mode_t>(S_IWUSR);
-  } else {
-    mode |= S_IWUSR | S_IRUSR;
-    if (S_ISDIR(st.st_mode)) mode |= S_IXUSR;
-  }
-  return mode;
-}
-
-// The hidden, system and archive bits of attributes ("normal" clears them).
-std::uint32_t KeptOf(std::uint32_t attributes) { return (attributes & kAttrNormal) ? 0 : (attributes & kKeptBits); }
-
-// The entry whose mode and extended attributes a call changes: an open descriptor, or a path (followed, as chmod
-// follows it).
-struct Entry {
-  int fd = -1;
-  const char* path = nullptr;
-
-  int Stat(struct stat& st) const { return fd >= 0 ? ::fstat(fd, &st) : ::stat(path, &st); }
-  int Chmod(mode_t mode) const { return fd >= 0 ? ::fchmod(fd, mode) : ::chmod(path, mode); }
-  int SetXattr(const char* name, const std::string& v) const {
-    return fd >= 0 ? ::fsetxattr(fd, name, v.data(), v.size(), 0) : ::setxattr(path, name, v.data(), v.size(), 0);
-  }
-  int RemoveXattr(const char* name) const { return fd >= 0 ? ::fremovexattr(fd, name) : ::removexattr(path, name); }
-};
-
-// Writes an extended attribute (value), or removes it (no value). Linux lets only a privileged process change the
-// user attributes of a file that its owner cannot write, so a read-only file is made writable around the change.
-// A file system without user extended attributes keeps none, which is not a failure; neither is removing an
-// attribute that is not there.
-bool ChangeXattr(const Entry& e, const char* name, const std::string* value) {
-  auto change = [&] { return (value ? e.SetXattr(name, *value) : e.RemoveXattr(name)) == 0 ? 0 : errno; };
-  int code = change();
-  if (code == EACCES || code == EPERM) {
-    struct stat st;
-    if (e.Stat(st) == 0 && IsReadOnlyMode(st) && e.Chmod((st.st_mode & 07777) | S_IWUSR) == 0) {
-      code = change();
-      if (e.Chmod(st.st_mode & 07777) != 0 && code == 0) code = errno;
-    }
-  }
-  if (code == 0 || code == ENOTSUP || (!value && code == ENODATA)) return true;
-  return Fail(code);
-}
-
-// Read-only and the kept bits of attributes on e, whose mode is st's. The kept bits are written while the file
-// is writable: before it becomes read-only, after it stops being so. keepAbsent: the entry has no kept bits to
-// remove (a file this call made).
-bool ApplyAttributes(const Entry& e, const struct stat& st, std::uint32_t attributes, bool keepAbsent) {
-  const mode_t mode = ModeWith(st, attributes);
-  auto setMode = [&] { return mode == (st.st_mode & 07777) || e.Chmod(mode) == 0 || Fail(errno); };
-  const bool becomesReadOnly = (attributes & kAttrReadOnly) != 0;
-  if (!becomesReadOnly && !setMode()) return false;
-  const std::uint32_t kept = KeptOf(attributes);
-  const std::string v = std::to_string(kept);
-  if ((kept || !keepAbsent) && !ChangeXattr(e, kAttrXattr, kept ? &v : nullptr)) return false;
-  return !becomesReadOnly || setMode();
-}
-
-timespec LeaveAlone() { return {0, UTIME_OMIT}; }
-timespec AsTimespec(const FileTime& t) { return {static_cast<time_t>(t.seconds), t.nanoseconds}; }
-
-// The birth time cannot be set: the layer keeps the one it was given, as this text.
-std::string CreationValue(const FileTime& t) {
-  char buf[64];
-  int n = std::snprintf(buf, sizeof buf, "%lld.%09d", static_cast<long long>(t.seconds), static_cast<int>(t.nanoseconds));
-  return std::string(buf, static_cast<std::size_t>(n));
-}
-
 int OpenFlags(OpenMode mode) {
   switch (mode) {
     case OpenMode::Read:
@@ -420,23 +72,6 @@ int OpenFlags(OpenMode mode) {
       return O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
   }
   return O_RDONLY;
-}
-
-// Permission bits of a new file: read and write for all, less the process's mask (read from the kernel, as
-// setting the mask to learn it would change it for other threads).
-mode_t NewFileMode() {
-  mode_t mask = 022;
-  if (FILE* f = std::fopen("/proc/self/status", "re")) {
-    char line[128];
-    while (std::fgets(line, sizeof line, f)) {
-      if (std::strncmp(line, "Umask:", 6) == 0) {
-        mask = static_cast<mode_t>(std::strtoul(line + 6, nullptr, 8));
-        break;
-      }
-    }
-    std::fclose(f);
-  }
-  return 0666 & ~mask;
 }
 
 // The system calls under File::Read and File::Write, without their fault points.
@@ -468,29 +103,6 @@ bool WriteAll(int fd, const void* buffer, std::size_t size) {
   return true;
 }
 
-bool DeleteTreeSystem(const std::string& sys) {
-  struct stat st;
-  if (lstat(sys.c_str(), &st) != 0) return Fail(errno);
-  if (!S_ISDIR(st.st_mode)) {
-    if (Injected(FileOp::Delete)) return false;
-    return RemoveNoted(sys, ::unlink);
-  }
-  // A read-only folder must not keep its entries from being deleted.
-  if ((st.st_mode & S_IRWXU) != S_IRWXU) chmod(sys.c_str(), st.st_mode | S_IRWXU);
-  DIR* d = opendir(sys.c_str());
-  if (!d) return Fail(errno);
-  std::vector<std::string> names;
-  while (dirent* e = readdir(d)) {
-    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
-  }
-  closedir(d);
-  for (const std::string& n : names) {
-    if (!DeleteTreeSystem(sys + "/" + n)) return false;
-  }
-  if (Injected(FileOp::Delete)) return false;
-  return RemoveNoted(sys, ::rmdir);
-}
-
 }  // namespace
 
 PathKind GetPathKind(const std::string& path) {
@@ -519,147 +131,12 @@ bool IsRegularFile(const std::string& path) {
   return seen.kind == Seen::Kind::Unknown && lstat(sys.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool FindFiles(const std::string& pattern, std::vector<FindEntry>& out, std::vector<UnlistedEntry>& unlisted) {
-  out.clear();
-  unlisted.clear();
-  std::string sys;
-  if (!ToSystemPath(pattern, sys)) return Fail(EILSEQ);
-  std::string folder, name;
-  SplitSystem(sys, folder, name);
-  if (name.empty()) return Fail(ENOENT);  // a trailing delimiter finds nothing
-  folder = ResolveSystem(folder);
-  // The look at an entry: 0, or the error that kept it from being seen.
-  auto look = [](const std::string& full, FindEntry& e) {
-    struct stat lst, st;
-    if (lstat(full.c_str(), &lst) != 0) return errno;
-    e.isSymlink = S_ISLNK(lst.st_mode);
-    e.isSpecial = !e.isSymlink && !S_ISREG(lst.st_mode) && !S_ISDIR(lst.st_mode);
-    if (stat(full.c_str(), &st) != 0) st = lst;
-    e.isFolder = S_ISDIR(st.st_mode);
-    e.size = e.isFolder ? 0 : static_cast<std::int64_t>(st.st_size);
-    e.lastWrite.seconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
-    e.lastWrite.nanoseconds = static_cast<std::int32_t>(st.st_mtim.tv_nsec);
-    return 0;
-  };
-  if (!HasWildcard(name)) {
-    std::string resolved;
-    if (!Resolve(pattern, resolved)) return false;
-    std::string f, n;
-    SplitSystem(resolved, f, n);
-    FindEntry e;
-    if (int error = look(resolved, e)) return Fail(error);
-    // Found through its CP932 name, so it has one.
-    if (!FromSystemPath(n, e.name)) return Fail(EILSEQ);
-    out.push_back(std::move(e));
-    return true;
-  }
-  DIR* d = opendir(folder.c_str());
-  if (!d) return Fail(errno);
-  std::vector<std::string> names;
-  while (dirent* e = readdir(d)) names.emplace_back(e->d_name);
-  closedir(d);
-  std::vector<std::string> keys;
-  keys.reserve(names.size());
-  {
-    // Sorted by key, each key made once.
-    auto rank = [](const std::string& s) { return s == "." ? 0 : s == ".." ? 1 : 2; };
-    std::vector<std::size_t> order(names.size());
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      order[i] = i;
-      keys.push_back(detail::NameKey(names[i]));
-    }
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-      if (rank(names[a]) != rank(names[b])) return rank(names[a]) < rank(names[b]);
-      return keys[a] != keys[b] ? keys[a] < keys[b] : names[a] < names[b];
-    });
-    std::vector<std::string> sortedNames, sortedKeys;
-    sortedNames.reserve(names.size());
-    sortedKeys.reserve(names.size());
-    for (std::size_t i : order) {
-      sortedNames.push_back(std::move(names[i]));
-      sortedKeys.push_back(std::move(keys[i]));
-    }
-    names = std::move(sortedNames);
-    keys = std::move(sortedKeys);
-  }
-  const std::string patternKey = detail::NameKey(name);
-  FolderNaming naming(names);
-  bool matched = false;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const std::string& n = names[i];
-    if (!Match(patternKey, keys[i])) continue;
-    FindEntry e;
-    if (!naming.Name(n, e.name)) {
-      unlisted.push_back({ShownName(n), EILSEQ});
-      matched = true;
-      continue;
-    }
-    if (int error = look(JoinSystem(folder, n), e)) {
-      if (error == ENOENT) continue;  // gone since the folder was read
-      unlisted.push_back({e.name, error});
-      matched = true;
-      continue;
-    }
-    out.push_back(std::move(e));
-    matched = true;
-  }
-  if (!matched) return Fail(ENOENT);
-  return true;
-}
-
-bool ListFolder(const std::string& folder, std::vector<FolderName>& out, std::vector<UnlistedEntry>& unlisted) {
-  out.clear();
-  unlisted.clear();
-  std::string sys;
-  if (!Resolve(folder, sys)) return false;
-  DIR* d = opendir(sys.c_str());
-  if (!d) return Fail(errno);
-  std::vector<std::string> names;
-  std::vector<unsigned char> types;
-  while (dirent* e = readdir(d)) {
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    names.emplace_back(e->d_name);
-    types.push_back(e->d_type);
-  }
-  FolderNaming naming(names);
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    FolderName n;
-    if (!naming.Name(names[i], n.name)) {
-      unlisted.push_back({ShownName(names[i]), EILSEQ});
-      continue;
-    }
-    if (types[i] != DT_UNKNOWN) {
-      n.regularFile = types[i] == DT_REG;
-    } else {
-      struct stat st;
-      n.regularFile = fstatat(dirfd(d), names[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
-    }
-    out.push_back(std::move(n));
-  }
-  closedir(d);
-  return true;
-}
-
 bool SameFile(const std::string& a, const std::string& b) {
   std::string sysA, sysB;
   if (!Resolve(a, sysA) || !Resolve(b, sysB)) return false;
   struct stat stA, stB;
   if (stat(sysA.c_str(), &stA) != 0 || stat(sysB.c_str(), &stB) != 0) return false;
   return stA.st_dev == stB.st_dev && stA.st_ino == stB.st_ino;
-}
-
-bool Exists(const std::string& pathOrPattern) {
-  std::string sys;
-  if (!ToSystemPath(pathOrPattern, sys)) return false;
-  std::string folder, name;
-  SplitSystem(sys, folder, name);
-  if (name.empty()) return false;  // as a search, a trailing delimiter finds nothing
-  if (HasWildcard(name)) {
-    std::vector<FindEntry> found;
-    std::vector<UnlistedEntry> unlisted;
-    return FindFiles(pathOrPattern, found, unlisted);
-  }
-  return GetPathKind(pathOrPattern) != PathKind::None;
 }
 
 std::int64_t FileSize(const std::string& path) {
@@ -820,23 +297,13 @@ bool File::Sync() {
 bool File::SetTimes(const FileTime* creation, const FileTime* lastWrite) {
   if (fd_ < 0) return Fail(EBADF);
   if (Injected(FileOp::SetAttributes)) return false;
-  if (lastWrite) {
-    const timespec times[2] = {LeaveAlone(), AsTimespec(*lastWrite)};
-    if (futimens(fd_, times) != 0) return Fail(errno);
-  }
-  if (creation) {
-    const std::string v = CreationValue(*creation);
-    if (!ChangeXattr(Entry{fd_}, kCreationXattr, &v)) return false;
-  }
-  return true;
+  return detail::SetTimesOf(fd_, creation, lastWrite);
 }
 
 bool File::SetAttributes(std::uint32_t attributes) {
   if (fd_ < 0) return Fail(EBADF);
   if (Injected(FileOp::SetAttributes)) return false;
-  struct stat st;
-  if (fstat(fd_, &st) != 0) return Fail(errno);
-  return ApplyAttributes(Entry{fd_}, st, attributes, created_);
+  return detail::SetAttributesOf(fd_, attributes, created_);
 }
 
 bool File::Close() {
@@ -917,242 +384,6 @@ bool ReplaceFileAtomically(const std::string& path, const void* data, std::size_
   return temp->file().Write(data, size) && temp->Commit(path);
 }
 
-// ---- Temporary files ----
-
-std::string TemporaryName(const std::string& folder, std::string_view prefix, int attempt, std::string_view suffix) {
-  std::string name(prefix);
-  name += std::to_string(getpid());
-  if (attempt > 0) name += "-" + std::to_string(attempt);
-  name += suffix;
-  if (folder.empty()) return name;
-  return folder.back() == kDelimiter ? folder + name : folder + kDelimiter + name;
-}
-
-namespace {
-
-constexpr int kTemporaryAttempts = 100;
-
-bool AllDigits(std::string_view d) {
-  return !d.empty() && d.size() <= 9 && std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The pid of a temporary name made from prefix (a "*" in it stands for any text) and suffix; 0 when the name is
-// not one.
-long TemporaryOwner(std::string_view name, std::string_view prefix, std::string_view suffix) {
-  if (name.size() <= suffix.size() || name.substr(name.size() - suffix.size()) != suffix) return 0;
-  std::string_view rest = name.substr(0, name.size() - suffix.size());
-  // pid, or pid "-" attempt, at the end.
-  std::size_t dash = rest.find_last_not_of("0123456789");
-  if (dash != std::string_view::npos && rest[dash] == '-' && AllDigits(rest.substr(dash + 1))) {
-    rest = rest.substr(0, dash);
-  }
-  std::size_t start = rest.find_last_not_of("0123456789");
-  start = start == std::string_view::npos ? 0 : start + 1;
-  std::string_view pid = rest.substr(start), head = rest.substr(0, start);
-  if (!AllDigits(pid)) return 0;
-  std::size_t star = prefix.find('*');
-  if (star == std::string_view::npos) {
-    if (head != prefix) return 0;
-  } else {
-    std::string_view before = prefix.substr(0, star), after = prefix.substr(star + 1);
-    if (head.size() < before.size() + after.size() || head.substr(0, before.size()) != before ||
-        head.substr(head.size() - after.size()) != after) {
-      return 0;
-    }
-  }
-  return std::strtol(std::string(pid).c_str(), nullptr, 10);
-}
-
-// No process runs under pid any more, and nobody holds the lock of the regular file sys.
-bool OwnerGone(long pid, const std::string& sys) {
-  if (pid <= 0 || pid == static_cast<long>(getpid())) return false;
-  if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) return false;
-  int fd = ::open(sys.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  bool gone = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-  ::close(fd);
-  return gone;
-}
-
-}  // namespace
-
-std::unique_ptr<TemporaryFile> TemporaryFile::Create(const std::string& folder, std::string_view prefix,
-                                                     std::string_view suffix) {
-  for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
-    std::string path = TemporaryName(folder, prefix, attempt, suffix);
-    if (auto f = File::Open(path, OpenMode::CreateTemporary)) {
-      return std::unique_ptr<TemporaryFile>(new TemporaryFile(std::move(f), path));
-    }
-    if (LastError() != EEXIST) return nullptr;
-  }
-  return nullptr;
-}
-
-std::unique_ptr<TemporaryFile> TemporaryFile::CreateBeside(const std::string& path) {
-  std::string real = ResolveName(path);
-  std::size_t slash = FindLastChar(real, kDelimiter);
-  std::string folder = slash == std::string::npos ? std::string() : real.substr(0, slash == 0 ? 1 : slash);
-  std::string name = slash == std::string::npos ? real : real.substr(slash + 1);
-  if (name.empty()) {
-    Fail(EINVAL);
-    return nullptr;
-  }
-  return Create(folder, "." + name + ".");
-}
-
-TemporaryFile::~TemporaryFile() {
-  if (committed_) return;
-  int saved = LastError();
-  file_->Close();
-  std::string sys;
-  if (ToSystemPath(path_, sys)) RemoveNoted(sys, ::unlink);
-  SetLastError(saved);
-}
-
-bool TemporaryFile::Commit(const std::string& target) {
-  std::string targetSys;
-  if (!Resolve(target, targetSys)) return false;
-  struct stat st;
-  // A file replaced keeps its permissions, writable by its owner as a new file is; a link is replaced by a file.
-  mode_t mode = lstat(targetSys.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? ((st.st_mode & 07777) | S_IRUSR | S_IWUSR)
-                                                                          : NewFileMode();
-  if (::fchmod(file_->fd_, mode) != 0) return Fail(errno);
-  if (!file_->Sync() || !RenameReplacing(path_, target)) return false;
-  committed_ = true;
-  SyncFolderOf(target);
-  return true;
-}
-
-std::vector<std::string> StaleTemporaries(const std::string& folder, std::string_view prefix,
-                                          std::string_view suffix) {
-  std::vector<std::string> stale;
-  std::vector<FindEntry> entries;
-  std::vector<UnlistedEntry> unlisted;  // no name of ours: a temporary name always has a CP932 form
-  const std::string within = folder.empty() ? "" : (folder.back() == kDelimiter ? folder : folder + kDelimiter);
-  // The search passes over names that cannot be one (a wildcard in the name itself only widens it).
-  if (!FindFiles(within + std::string(prefix) + "*" + std::string(suffix), entries, unlisted)) return stale;
-  for (const FindEntry& e : entries) {
-    if (e.isSymlink || e.isFolder) continue;
-    long pid = TemporaryOwner(e.name, prefix, suffix);
-    if (pid == 0) continue;
-    std::string path = within + e.name, sys;
-    if (Resolve(path, sys) && OwnerGone(pid, sys)) stale.push_back(path);
-  }
-  return stale;
-}
-
-int RemoveStaleTemporaries(const std::string& folder, std::string_view prefix, std::string_view suffix) {
-  int removed = 0;
-  for (const std::string& path : StaleTemporaries(folder, prefix, suffix)) {
-    if (DeleteFile(path)) ++removed;
-  }
-  return removed;
-}
-
-// ---- Locks ----
-
-namespace {
-
-constexpr unsigned kLockPollStep = 20;
-
-struct HeldLock {
-  int fd;
-  int count;
-};
-std::mutex g_lockMutex;
-std::map<std::pair<std::uint64_t, std::uint64_t>, HeldLock> g_heldLocks;  // by device and inode
-
-std::unique_ptr<FileLock> AcquireLock(const std::string& path, bool folderOfMissing, LockKind kind,
-                                      unsigned waitMilliseconds) {
-  std::string sys;
-  if (!Resolve(path, sys)) return nullptr;
-  if (Injected(FileOp::Lock)) return nullptr;
-  const std::uint64_t start = TickMilliseconds();
-  for (;;) {
-    struct stat st;
-    std::string target = sys;
-    bool missing = false;
-    if (stat(sys.c_str(), &st) != 0) {
-      if (errno != ENOENT || !folderOfMissing) {
-        Fail(errno);
-        return nullptr;
-      }
-      std::string name;
-      SplitSystem(sys, target, name);
-      missing = true;
-    }
-    int fd = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0 || fstat(fd, &st) != 0) {
-      Fail(errno);
-      if (fd >= 0) ::close(fd);
-      return nullptr;
-    }
-    const std::pair<std::uint64_t, std::uint64_t> key{st.st_dev, st.st_ino};
-    {
-      std::lock_guard<std::mutex> guard(g_lockMutex);
-      auto held = g_heldLocks.find(key);
-      if (held != g_heldLocks.end()) {
-        ++held->second.count;
-        ::close(fd);
-        return std::make_unique<FileLock>(key.first, key.second);
-      }
-      if (::flock(fd, (kind == LockKind::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0) {
-        // Still what the name stands for? A file replaced meanwhile is locked anew.
-        struct stat now;
-        bool same = missing ? (stat(sys.c_str(), &now) != 0 && errno == ENOENT)
-                            : (stat(sys.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino);
-        if (same) {
-          g_heldLocks[key] = {fd, 1};
-          return std::make_unique<FileLock>(key.first, key.second);
-        }
-        ::close(fd);
-        continue;
-      }
-    }
-    int error = errno;
-    ::close(fd);
-    if (error != EWOULDBLOCK && error != EINTR) {
-      Fail(error);
-      return nullptr;
-    }
-    if (TickMilliseconds() - start >= waitMilliseconds) {
-      Fail(EWOULDBLOCK);
-      return nullptr;
-    }
-    Sleep(kLockPollStep);
-  }
-}
-
-}  // namespace
-
-FileLock::~FileLock() {
-  std::lock_guard<std::mutex> guard(g_lockMutex);
-  auto held = g_heldLocks.find({dev_, ino_});
-  if (held == g_heldLocks.end() || --held->second.count > 0) return;
-  ::close(held->second.fd);
-  g_heldLocks.erase(held);
-}
-
-std::unique_ptr<FileLock> LockFile(const std::string& path, LockKind kind, unsigned waitMilliseconds) {
-  return AcquireLock(path, true, kind, waitMilliseconds);
-}
-
-std::unique_ptr<FileLock> LockFolder(const std::string& path, LockKind kind, unsigned waitMilliseconds) {
-  std::string sys;
-  if (!Resolve(path, sys)) return nullptr;
-  struct stat st;
-  if (stat(sys.c_str(), &st) != 0) {
-    Fail(errno);
-    return nullptr;
-  }
-  if (!S_ISDIR(st.st_mode)) {
-    Fail(ENOTDIR);
-    return nullptr;
-  }
-  return AcquireLock(path, false, kind, waitMilliseconds);
-}
-
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) {
   std::string fromSys, toSys;
   if (!Resolve(from, fromSys) || !Resolve(to, toSys)) return false;
@@ -1180,9 +411,7 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
   // The copy keeps the last-write time and the attributes, as the system's copy does.
   timespec times[2] = {st.st_atim, st.st_mtim};
   utimensat(AT_FDCWD, toSys.c_str(), times, 0);
-  const std::uint32_t kept = KeptBits(fromSys);
-  const std::string v = std::to_string(kept);
-  if (kept && !ChangeXattr(Entry{-1, toSys.c_str()}, kAttrXattr, &v)) return false;
+  if (!detail::CopyKeptBits(fromSys, toSys)) return false;
   if (IsReadOnlyMode(st) && chmod(toSys.c_str(), st.st_mode & 07777) != 0) return Fail(errno);
   return true;
 }
@@ -1196,61 +425,6 @@ bool DeleteFile(const std::string& path) {
   if (S_ISDIR(st.st_mode)) return Fail(EISDIR);
   if (!S_ISLNK(st.st_mode) && IsReadOnlyMode(st)) return Fail(EACCES);
   return RemoveNoted(sys, ::unlink);
-}
-
-bool RemoveFolder(const std::string& path) {
-  std::string sys;
-  if (!Resolve(path, sys)) return false;
-  if (Injected(FileOp::Delete)) return false;
-  return RemoveNoted(sys, ::rmdir);
-}
-
-namespace {
-
-bool MakeOneFolder(const std::string& path, mode_t permissions) {
-  std::string sys;
-  if (!Resolve(path, sys)) return false;
-  if (Injected(FileOp::MakeFolder)) return false;
-  struct stat st;
-  if (lstat(sys.c_str(), &st) == 0) return Fail(EEXIST);
-  EntryChange change(sys);
-  if (mkdir(sys.c_str(), permissions) != 0) return Fail(errno);
-  change.Made();
-  return true;
-}
-
-}  // namespace
-
-bool MakeFolder(const std::string& path) { return MakeOneFolder(path, 0755); }
-
-bool MakePrivateFolder(const std::string& path) { return MakeOneFolder(path, 0700); }
-
-bool MakeFolders(const std::string& path) {
-  std::string sys;
-  if (!Resolve(path, sys)) return false;
-  for (std::size_t i = 1; i <= sys.size(); ++i) {
-    if (i != sys.size() && sys[i] != '/') continue;
-    std::string part = sys.substr(0, i);
-    struct stat st;
-    if (stat(part.c_str(), &st) == 0) {
-      if (!S_ISDIR(st.st_mode)) return Fail(ENOTDIR);
-      continue;
-    }
-    if (Injected(FileOp::MakeFolder)) return false;
-    EntryChange change(part);
-    if (mkdir(part.c_str(), 0755) == 0) {
-      change.Made();
-    } else if (errno != EEXIST) {
-      return Fail(errno);
-    }
-  }
-  return true;
-}
-
-bool DeleteTree(const std::string& path) {
-  std::string sys;
-  if (!Resolve(path, sys)) return false;
-  return DeleteTreeSystem(sys);
 }
 
 RenameResult Rename(const std::string& from, const std::string& to) {
@@ -1352,67 +526,6 @@ bool SyncFolderOf(const std::string& path) {
   int saved = errno;
   ::close(fd);
   return ok || Fail(saved);
-}
-
-std::uint32_t GetAttributes(const std::string& path) {
-  std::string sys;
-  Seen seen;
-  if (!Resolve(path, sys, &seen)) return kAttrInvalid;
-  struct stat st;
-  if (StatResolved(sys, seen, st) != 0) {
-    Fail(errno);
-    return kAttrInvalid;
-  }
-  std::uint32_t a = KeptBits(sys);
-  if (IsReadOnlyMode(st)) a |= kAttrReadOnly;
-  if (S_ISDIR(st.st_mode)) a |= kAttrFolder;
-  return a == 0 ? kAttrNormal : a;
-}
-
-bool SetAttributes(const std::string& path, std::uint32_t attributes) {
-  std::string sys;
-  Seen seen;
-  if (!Resolve(path, sys, &seen)) return false;
-  if (Injected(FileOp::SetAttributes)) return false;
-  struct stat st;
-  if (StatResolved(sys, seen, st) != 0) return Fail(errno);
-  return ApplyAttributes(Entry{-1, sys.c_str()}, st, attributes, false);
-}
-
-bool GetFileTimes(const std::string& path, FileTime* creation, FileTime* lastWrite) {
-  std::string sys;
-  if (!Resolve(path, sys)) return false;
-  struct statx sx;
-  if (statx(AT_FDCWD, sys.c_str(), 0, STATX_MTIME | STATX_BTIME, &sx) != 0) return Fail(errno);
-  if (lastWrite) *lastWrite = {sx.stx_mtime.tv_sec, static_cast<std::int32_t>(sx.stx_mtime.tv_nsec)};
-  if (creation) {
-    char buf[64] = {};
-    long long s = 0;
-    long ns = 0;
-    if (getxattr(sys.c_str(), kCreationXattr, buf, sizeof buf - 1) > 0 && std::sscanf(buf, "%lld.%ld", &s, &ns) == 2) {
-      *creation = {s, static_cast<std::int32_t>(ns)};
-    } else if (sx.stx_mask & STATX_BTIME) {
-      *creation = {sx.stx_btime.tv_sec, static_cast<std::int32_t>(sx.stx_btime.tv_nsec)};
-    } else {
-      *creation = {sx.stx_mtime.tv_sec, static_cast<std::int32_t>(sx.stx_mtime.tv_nsec)};
-    }
-  }
-  return true;
-}
-
-bool SetFileTimes(const std::string& path, const FileTime* creation, const FileTime* lastWrite) {
-  std::string sys;
-  if (!Resolve(path, sys)) return false;
-  if (Injected(FileOp::SetAttributes)) return false;
-  if (lastWrite) {
-    const timespec times[2] = {LeaveAlone(), AsTimespec(*lastWrite)};
-    if (utimensat(AT_FDCWD, sys.c_str(), times, 0) != 0) return Fail(errno);
-  }
-  if (creation) {
-    const std::string v = CreationValue(*creation);
-    if (!ChangeXattr(Entry{-1, sys.c_str()}, kCreationXattr, &v)) return false;
-  }
-  return true;
 }
 
 std::string ResolveName(const std::string& path) {

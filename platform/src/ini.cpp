@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/attributes.h"
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/text.h"

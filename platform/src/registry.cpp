@@ -5,7 +5,9 @@
 #include "platform/env.h"
 #include "platform/error.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/ini.h"
+#include "platform/locks.h"
 #include "platform/path.h"
 #include "platform/text.h"
 

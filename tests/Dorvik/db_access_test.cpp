@@ -13,6 +13,7 @@
 #include "dorvik_test_support.h"
 #include "platform/fault.h"
 #include "platform/files.h"
+#include "platform/folder_search.h"
 
 #ifdef VEK_OUTSIDE_FAKES_DIR
 #include "dorvik_sql/records.h"

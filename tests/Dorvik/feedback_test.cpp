@@ -16,8 +16,11 @@
 #include "dorvik_sql/records.h"
 #include "dorvik_test_support.h"
 #include "fake_outside.h"
+#include "platform/attributes.h"
 #include "platform/fault.h"
 #include "platform/files.h"
+#include "platform/folder_search.h"
+#include "platform/folders.h"
 #include "platform/ini.h"
 #include "platform/module.h"
 

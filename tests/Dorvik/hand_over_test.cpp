@@ -12,8 +12,11 @@
 
 #include "Dorvik.h"
 #include "dorvik_test_support.h"
+#include "platform/attributes.h"
 #include "platform/fault.h"
 #include "platform/files.h"
+#include "platform/folder_search.h"
+#include "platform/folders.h"
 #include "platform/ini.h"
 
 using testing_support::ReadRaw;

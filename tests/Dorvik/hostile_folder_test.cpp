@@ -15,6 +15,8 @@
 #include "dorvik_test_support.h"
 #include "fakes.h"
 #include "platform/files.h"
+#include "platform/folder_search.h"
+#include "platform/temporary_files.h"
 #include "vek_fixture.h"
 
 using testing_support::ReadRaw;

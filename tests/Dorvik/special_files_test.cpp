@@ -11,7 +11,6 @@
 #include "ZkVekFileOperation.h"
 #include "dorvik_test_support.h"
 #include "fakes.h"
-#include "platform/files.h"
 #include "vek_fixture.h"
 
 using testing_support::ChildEnd;

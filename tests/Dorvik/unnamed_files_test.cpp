@@ -14,6 +14,7 @@
 #include "dorvik_test_support.h"
 #include "fakes.h"
 #include "platform/files.h"
+#include "platform/folder_search.h"
 #include "vek_fixture.h"
 
 using testing_support::ReadRaw;

@@ -10,7 +10,6 @@
 
 #include "dorvik_test_support.h"
 #include "platform/fault.h"
-#include "platform/files.h"
 #include "platform/module.h"
 
 using testing_support::Show;

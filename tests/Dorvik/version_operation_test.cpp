@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "dorvik_test_support.h"
-#include "platform/files.h"
+#include "platform/folders.h"
 
 #ifdef VEK_OUTSIDE_FAKES_DIR
 #include "fake_outside.h"

@@ -10,8 +10,9 @@
 
 #include "Dorvik.h"
 #include "dorvik_test_support.h"
+#include "platform/attributes.h"
 #include "platform/fault.h"
-#include "platform/files.h"
+#include "platform/folder_search.h"
 
 using testing_support::ReadRaw;
 using testing_support::Show;

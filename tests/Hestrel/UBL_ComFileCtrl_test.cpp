@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "hestrel_test_support.h"
+#include "platform/attributes.h"
 #include "platform/fault.h"
+#include "platform/files.h"
+#include "platform/folders.h"
 
 namespace {
 

@@ -15,6 +15,8 @@
 #include "UBL_OvException.h"
 #include "hestrel_test_support.h"
 #include "platform/fault.h"
+#include "platform/files.h"
+#include "platform/folders.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "UBL_OvException.h"
 #include "UBL_OvLog.h"
 #include "hestrel_test_support.h"
+#include "platform/folders.h"
 
 namespace {
 

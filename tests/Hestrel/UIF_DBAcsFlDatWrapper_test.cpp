@@ -7,6 +7,7 @@
 
 #include "UBL_OvException.h"
 #include "hestrel_test_support.h"
+#include "platform/folders.h"
 
 namespace {
 

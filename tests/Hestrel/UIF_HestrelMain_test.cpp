@@ -10,6 +10,10 @@
 
 #include "URC_GlobalData.h"
 #include "hestrel_test_support.h"
+#include "platform/attributes.h"
+#include "platform/files.h"
+#include "platform/folder_search.h"
+#include "platform/folders.h"
 
 namespace {
 

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "hestrel_test_support.h"
+#include "platform/files.h"
+#include "platform/folder_search.h"
+#include "platform/folders.h"
 
 namespace {
 

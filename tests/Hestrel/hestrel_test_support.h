@@ -14,7 +14,7 @@
 #include "platform/env.h"
 #include "platform/error.h"
 #include "platform/fault.h"
-#include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/module.h"
 #include "fakes.h"
 #include "test_support.h"

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "platform/com/control_window.h"
+#include "platform/files.h"
+#include "platform/folder_search.h"
 #include "platform/ui/driver.h"
 #include "upload_page.h"
 

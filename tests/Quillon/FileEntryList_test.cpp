@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fakes.h"
+#include "platform/attributes.h"
 #include "platform/files.h"
 #include "test_support.h"
 

@@ -11,6 +11,7 @@
 #include "UploadSize.h"
 #include "platform/fault.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "test_support.h"
 #include "upload_fixture.h"
 

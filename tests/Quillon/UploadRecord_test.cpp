@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/fault.h"
-#include "platform/files.h"
 #include "test_support.h"
 
 namespace {

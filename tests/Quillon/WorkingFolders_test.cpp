@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/attributes.h"
 #include "platform/fault.h"
 #include "platform/files.h"
+#include "platform/folder_search.h"
 #include "test_support.h"
 
 namespace {

@@ -15,6 +15,8 @@
 #include "FormIds.h"
 #include "form_test_support.h"
 #include "image_server.h"
+#include "platform/attributes.h"
+#include "platform/files.h"
 #include "platform/ui/timers.h"
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "FormIds.h"
 #include "form_test_support.h"
+#include "platform/files.h"
 #include "platform/ui/painter.h"
 
 namespace {

@@ -13,6 +13,8 @@
 #include "image_server.h"
 #include "platform/clock.h"
 #include "platform/web/browser.h"
+#include "platform/files.h"
+#include "platform/folder_search.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "QuillonStrings.h"
 #include "fakes.h"
 #include "platform/clock.h"
+#include "platform/attributes.h"
 #include "platform/files.h"
 #include "platform/ui/driver.h"
 #include "platform/web/browser_control.h"

@@ -7,7 +7,7 @@
 #include "CFormDialog.h"
 #include "CUploadDialog.h"
 #include "fakes.h"
-#include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/ui/driver.h"
 #include "quillon_host.h"
 #include "test_support.h"

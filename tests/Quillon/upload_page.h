@@ -15,6 +15,7 @@
 #include "UploadSet.h"
 #include "fakes.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/ui/application.h"
 #include "platform/web/browser_control.h"
 #include "fake_browser.h"

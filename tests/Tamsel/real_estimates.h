@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "Dorvik.h"
+#include "platform/attributes.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/module.h"
 #include "test_support.h"
 

@@ -3,6 +3,7 @@
 // with a page of estimates are left in the build folder.
 #include <gtest/gtest.h>
 
+#include "platform/folders.h"
 #include "platform/ui/driver.h"
 #include "real_estimates.h"
 #include "tamsel_host.h"

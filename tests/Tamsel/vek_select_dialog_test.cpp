@@ -6,6 +6,8 @@
 
 #include <functional>
 
+#include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/ui/driver.h"
 #include "qt_probe.h"
 #include "tamsel_host.h"

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/attributes.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/text.h"
 #include "fakes.h"
 #include "real_estimates.h"

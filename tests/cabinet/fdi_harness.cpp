@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/path.h"
 
 namespace cabtest {

@@ -13,7 +13,7 @@
 #include "platform/com/host.h"
 #include "platform/com/type_info.h"
 #include "platform/fault.h"
-#include "platform/files.h"
+#include "platform/folder_search.h"
 #include "platform/ini.h"
 #include "platform/registry.h"
 #include "test_control_library.h"

@@ -4,7 +4,7 @@
 
 #include "MessageText.h"
 #include "fakes.h"
-#include "platform/files.h"
+#include "platform/folders.h"
 #include "test_support.h"
 
 namespace {

@@ -17,6 +17,8 @@
 #include "dorvik_sql/records.h"
 #include "fuzz_support.h"
 #include "platform/files.h"
+#include "platform/folder_search.h"
+#include "platform/folders.h"
 #include "platform/module.h"
 
 namespace {

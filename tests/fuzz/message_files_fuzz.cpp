@@ -17,6 +17,7 @@
 #include "UDC_HestrelConst.h"
 #include "fuzz_support.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/ini.h"
 #include "platform/text.h"
 

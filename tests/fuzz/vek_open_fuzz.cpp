@@ -16,6 +16,8 @@
 #include "platform/fault.h"
 #include "fuzz_support.h"
 #include "platform/files.h"
+#include "platform/folder_search.h"
+#include "platform/folders.h"
 
 namespace {
 

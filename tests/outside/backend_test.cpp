@@ -11,6 +11,7 @@
 #include "outside_test_support.h"
 #include "platform/fault.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "test_support.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "dorvik_sql/functions.h"
 #include "dorvik_sql/records.h"
 #include "outside_test_support.h"
-#include "platform/files.h"
+#include "platform/folders.h"
 #include "test_support.h"
 #include "version_check.h"
 

@@ -17,6 +17,7 @@
 #include "Dorvik.h"
 #include "OvSvInfo.h"
 #include "ovsvinfo_library.h"
+#include "platform/attributes.h"
 #include "platform/env.h"
 #include "platform/fault.h"
 #include "platform/files.h"

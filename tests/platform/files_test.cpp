@@ -1,4 +1,8 @@
+#include "platform/attributes.h"
 #include "platform/files.h"
+#include "platform/folder_search.h"
+#include "platform/folders.h"
+#include "platform/temporary_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/attributes.h"
 #include "platform/fault.h"
 #include "platform/files.h"
+#include "platform/folder_search.h"
 #include "test_support.h"
 
 namespace {

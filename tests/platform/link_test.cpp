@@ -5,6 +5,8 @@
 
 #include "platform/fault.h"
 #include "platform/files.h"
+#include "platform/folder_search.h"
+#include "platform/folders.h"
 #include "test_support.h"
 
 using testing_support::ReadRaw;

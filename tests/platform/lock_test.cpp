@@ -14,7 +14,7 @@
 #include "fakes.h"
 #include "platform/error.h"
 #include "platform/fault.h"
-#include "platform/files.h"
+#include "platform/locks.h"
 #include "test_support.h"
 
 using platform::LockKind;
@@ -119,6 +119,19 @@ TEST_F(LockTest, AFileNotMadeYetLocksItsFolder) {
     EXPECT_EQ(platform::LockFile(fresh, LockKind::Exclusive, 100), nullptr) << "another maker of the same file";
   }
   EXPECT_EQ(platform::LockFile(dir / "none/x.vek", LockKind::Exclusive, 0), nullptr) << "no folder to lock";
+}
+
+TEST_F(LockTest, AFileMadeWhileItsFolderIsAwaitedIsLockedItself) {
+  const std::string fresh = dir / "新規.vek";
+  ForeignLock maker(dir.path());
+  ASSERT_TRUE(maker.held());
+  clock.onSleep = [&] { WriteRaw(Utf8(fresh), "made by the other"); };
+  auto lock = platform::LockFile(fresh, LockKind::Exclusive, 3000);
+  ASSERT_NE(lock, nullptr) << "the folder is still held, the file made in it is free";
+  EXPECT_EQ(clock.sleeps.size(), 1u);
+  EXPECT_FALSE(testing_support::FreeToLock(fresh));
+  maker.Release();
+  EXPECT_TRUE(testing_support::FreeToLock(dir.path())) << "the lock is on the file, not on its folder";
 }
 
 TEST_F(LockTest, FoldersAreLockedThemselves) {

@@ -9,7 +9,7 @@
 #include "platform/env.h"
 #include "platform/error.h"
 #include "platform/fault.h"
-#include "platform/files.h"
+#include "platform/folder_search.h"
 #include "platform/ini.h"
 #include "test_support.h"
 

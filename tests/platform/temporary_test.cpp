@@ -12,6 +12,7 @@
 
 #include "platform/fault.h"
 #include "platform/files.h"
+#include "platform/temporary_files.h"
 #include "test_support.h"
 
 using testing_support::ReadRaw;

@@ -18,7 +18,7 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/text.h"
 
 namespace testing_support {

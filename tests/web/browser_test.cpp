@@ -7,7 +7,7 @@
 
 #include "image_server.h"
 #include "keep_alive_server.h"
-#include "platform/files.h"
+#include "platform/folder_search.h"
 #include "platform/web/http_get.h"
 #include "test_support.h"
 #include "web_test_support.h"

@@ -1,7 +1,7 @@
 #include "fake_browser.h"
 
 #include "platform/env.h"
-#include "platform/files.h"
+#include "platform/temporary_files.h"
 
 namespace platform::web {
 

@@ -4,7 +4,7 @@
 #include "json_line.h"
 #include "platform/clock.h"
 #include "platform/com/hresult.h"
-#include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/text.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialog.h"

@@ -4,6 +4,7 @@
 #include "UDC_HestrelConst.h"
 #include "platform/error.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/path.h"
 
 namespace hestrel {

@@ -10,7 +10,9 @@
 #include "platform/clock.h"
 #include "platform/env.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/ini.h"
+#include "platform/locks.h"
 
 namespace hestrel {
 

@@ -1,7 +1,13 @@
-// Files and folders with the semantics the system was written for: CP932 paths, names looked up
-// case-insensitively when the exact name is missing, folder searches that yield "." and "..",
-// renames that never replace, recursive deletes that never follow a symbolic link.
-// Every operation goes through the fault points of fault.h.
+// Files: what a path names, opening, reading and writing, whole-file helpers, copies, deletes, renames and links,
+// with the semantics the system was written for.
+//
+// Paths are CP932, converted to the system's form (UTF-8) at the system call. A name is looked up without regard
+// to ASCII case, and under either Unicode form of 〜 − ‖ ¢ £ ¬ —, where the exact name is missing. Only regular
+// files are opened, read or written (a FIFO, device or socket is refused with kNotRegularFile, a folder with
+// EISDIR), and a read-only file is written by nobody, root included. A rename or link never replaces what stands
+// at its target unless its name says it does; a whole file is replaced atomically where that is asked. Every
+// operation passes the fault point of its kind (fault.h) and tells its failure through LastError (error.h).
+// Beside this header: attributes.h, folders.h, folder_search.h, temporary_files.h and locks.h.
 #pragma once
 
 #include <cerrno>
@@ -9,21 +15,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "platform/clock.h"
 
 namespace platform {
-
-// Attribute bits (the values of the system's file attributes).
-inline constexpr std::uint32_t kAttrReadOnly = 0x01;
-inline constexpr std::uint32_t kAttrHidden = 0x02;
-inline constexpr std::uint32_t kAttrSystem = 0x04;
-inline constexpr std::uint32_t kAttrFolder = 0x10;
-inline constexpr std::uint32_t kAttrArchive = 0x20;
-inline constexpr std::uint32_t kAttrNormal = 0x80;
-inline constexpr std::uint32_t kAttrInvalid = 0xFFFFFFFF;
 
 enum class PathKind { None, File, Folder };
 
@@ -36,50 +31,8 @@ bool IsSymbolicLink(const std::string& path);
 // The path itself is a regular file (not a link to one), in one look.
 bool IsRegularFile(const std::string& path);
 
-// One entry of a folder search.
-struct FindEntry {
-  std::string name;  // CP932, no folder
-  bool isFolder = false;
-  bool isSymlink = false;
-  bool isSpecial = false;  // a FIFO, device or socket itself (not a link to one): never a file to open
-  std::int64_t size = 0;
-  FileTime lastWrite;  // read with the entry, so a caller that sorts by it needs no second look
-};
-
-// An entry that a search or listing met but cannot hand over: its name has no CP932 form (a character CP932
-// lacks, bytes that are not UTF-8), holds a "\" (the separator of the system's own paths) or has a CP932 form
-// that finds another entry of its folder; or the entry could not be looked at (a path longer than the system
-// takes). It is never dropped in silence: a caller that must take every file fails, one that shows a list
-// says that it left something out.
-struct UnlistedEntry {
-  // For messages and logs (CP932): the name, each character without a CP932 form written "[U+XXXX]" and each
-  // byte that is not UTF-8 "[xNN]".
-  std::string name;
-  int error = 0;  // EILSEQ for a name, else the error of the look
-};
-
-// Searches "folder/pattern" like FindFirstFile: `*` and `?` in the last component, matched as names are looked up
-// (without regard to ASCII case, either Unicode form of 〜 − ‖ ¢ £ ¬ —); "*.*" matches every name; a name without
-// wildcards finds that file or folder. A search of "folder/*" (or "*.*") yields "." and ".." first. The other
-// entries come in the byte order of their keys (ASCII upper-cased). Matching entries that cannot be handed over go
-// to unlisted instead of out. Gives false when nothing matches or the folder cannot be read.
-bool FindFiles(const std::string& pattern, std::vector<FindEntry>& out, std::vector<UnlistedEntry>& unlisted);
-
-// The names in a folder (not "." and ".."), each with whether it is a regular file itself (not a link, not a
-// folder), in one read of the folder where the file system tells the kinds; names that cannot be handed over go to
-// unlisted (see FindFiles). False when the folder cannot be read.
-struct FolderName {
-  std::string name;  // CP932
-  bool regularFile = false;
-};
-bool ListFolder(const std::string& folder, std::vector<FolderName>& out, std::vector<UnlistedEntry>& unlisted);
-
 // Both paths name one existing file or folder (the same device and inode), through links and other names.
 bool SameFile(const std::string& a, const std::string& b);
-
-// A file, a folder or a pattern that matches something, as FindFiles finds it (so not a path that ends in the
-// delimiter).
-bool Exists(const std::string& pathOrPattern);
 
 // Size of a regular file; -1 when it cannot be read.
 std::int64_t FileSize(const std::string& path);
@@ -159,84 +112,8 @@ bool AppendFile(const std::string& path, const void* data, std::size_t size);
 // the new complete file stands under the name at every moment, and a link at path is replaced, not followed.
 bool ReplaceFileAtomically(const std::string& path, const void* data, std::size_t size);
 
-// ---- Temporary files ----
-// Their names carry the owner's process id: prefix + pid + ".tmp", or prefix + pid + "-" + n + ".tmp" when an
-// entry (a link planted there included) already takes the name.
-
-// The name of the attempt-th temporary file of this process in folder (CP932).
-std::string TemporaryName(const std::string& folder, std::string_view prefix, int attempt,
-                          std::string_view suffix = ".tmp");
-
-// A temporary file opened for writing (OpenMode::CreateTemporary), removed when destroyed unless committed.
-class TemporaryFile {
- public:
-  // A new one in folder whose name begins with prefix; nullptr when none can be made.
-  static std::unique_ptr<TemporaryFile> Create(const std::string& folder, std::string_view prefix,
-                                               std::string_view suffix = ".tmp");
-  // A new one beside path, named "." + name + "." + pid + ".tmp".
-  static std::unique_ptr<TemporaryFile> CreateBeside(const std::string& path);
-  ~TemporaryFile();
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-  File& file() { return *file_; }
-  const std::string& path() const { return path_; }
-  // Gives the file the permissions of the entry it replaces (those of a new file where there is none), flushes
-  // it and renames it over target (replacing a file or link there), then flushes the folder. The file stays
-  // open and locked until the object goes.
-  bool Commit(const std::string& target);
-
- private:
-  TemporaryFile(std::unique_ptr<File> file, std::string path) : file_(std::move(file)), path_(std::move(path)) {}
-  std::unique_ptr<File> file_;
-  std::string path_;
-  bool committed_ = false;
-};
-
-// Temporary files of folder named from prefix (where a "*" stands for any text) and suffix whose owner is gone: the process their name carries
-// no longer runs and nobody holds their lock. Regular files only (links and folders of such names are left).
-std::vector<std::string> StaleTemporaries(const std::string& folder, std::string_view prefix,
-                                          std::string_view suffix = ".tmp");
-// Deletes them; the number deleted.
-int RemoveStaleTemporaries(const std::string& folder, std::string_view prefix, std::string_view suffix = ".tmp");
-
-// ---- Advisory locks ----
-// Locks are flock locks, so they are released when their holder ends, however it ends. A lock that this
-// process already holds on the same file or folder is granted again at once (and kept until the last holder
-// goes), so nested operations of one process never wait for themselves.
-
-enum class LockKind { Shared, Exclusive };
-
-// A lock held until the object goes; made by LockFile and LockFolder.
-class FileLock {
- public:
-  FileLock(std::uint64_t dev, std::uint64_t ino) : dev_(dev), ino_(ino) {}
-  ~FileLock();
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-
- private:
-  std::uint64_t dev_, ino_;
-};
-
-// Locks the file path names; while no entry has that name, its folder instead, so that two makers of one new
-// file exclude each other too. When the file is replaced while the lock is awaited, the file that then has the
-// name is locked. Waits up to waitMilliseconds (polling through the clock's Sleep); nullptr when the lock is not
-// had (LastError EWOULDBLOCK after the wait, else the error of opening). Passes the fault point of a lock.
-std::unique_ptr<FileLock> LockFile(const std::string& path, LockKind kind, unsigned waitMilliseconds);
-// Locks a folder itself.
-std::unique_ptr<FileLock> LockFolder(const std::string& path, LockKind kind, unsigned waitMilliseconds);
-
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
 bool DeleteFile(const std::string& path);    // a file, not a folder
-bool RemoveFolder(const std::string& path);  // an empty folder
-bool MakeFolder(const std::string& path);    // one level; fails when it exists or the parent is missing
-// As MakeFolder, for its owner alone (0700): what the folder will hold is nobody else's to read.
-bool MakePrivateFolder(const std::string& path);
-bool MakeFolders(const std::string& path);   // and every missing parent; an existing folder is success
-// Deletes a file or a whole folder tree; read-only entries are deleted too, a symbolic link is removed as a
-// link and never followed.
-bool DeleteTree(const std::string& path);
 
 enum class RenameResult { Done, Missing, Exists, Failed };
 // Never replaces an existing target.
@@ -252,18 +129,10 @@ enum class LinkResult { Done, Missing, Exists, Unsupported, Failed };
 // Passes the fault point of a rename.
 LinkResult LinkFile(const std::string& from, const std::string& to);
 
-// Attributes: read-only is the owner's write bit; hidden, system and archive are kept in an extended attribute.
-std::uint32_t GetAttributes(const std::string& path);  // kAttrInvalid on failure
-bool SetAttributes(const std::string& path, std::uint32_t attributes);
-
-// Creation time is the birth time where the file system keeps one (or the time set here), else the last write.
-bool GetFileTimes(const std::string& path, FileTime* creation, FileTime* lastWrite);
-bool SetFileTimes(const std::string& path, const FileTime* creation, const FileTime* lastWrite);
-
 // The real (system) name of path: the exact name if it exists, else the first entry of its folder whose name
-// matches the last component as names are looked up (see FindFiles), else path itself. A file the layer makes
-// takes the Windows form of 〜 − ‖ ¢ £ ¬ — (U+FF5E U+FF0D U+2225 U+FFE0 U+FFE1 U+FFE2 U+2015), the form its
-// CP932 name converts to.
+// matches the last component as names are looked up (see FindFiles, folder_search.h), else path itself. A file
+// the layer makes takes the Windows form of 〜 − ‖ ¢ £ ¬ — (U+FF5E U+FF0D U+2225 U+FFE0 U+FFE1 U+FFE2 U+2015),
+// the form its CP932 name converts to.
 std::string ResolveName(const std::string& path);
 
 }  // namespace platform

@@ -16,8 +16,8 @@
 //   their own; a key without values (such as "...\Control") is an empty section.
 //
 // Writing: each change, or each RegistryEdit as a whole, takes an advisory lock (flock) on the file (on its folder
-// while it does not exist; files.h LockFile), reads the file, changes it and replaces it whole (temporary file + rename,
-// files.h). Processes that write at once take turns and lose nothing; a write that fails leaves the previous
+// while it does not exist; locks.h LockFile), reads the file, changes it and replaces it whole (temporary file +
+// rename, temporary_files.h). Processes that write at once take turns and lose nothing; a write that fails leaves the previous
 // file as it was. A change that changes nothing writes nothing. Deleting what is not there is success.
 // Reading takes no lock: the file under the name is always a whole one.
 #pragma once

@@ -9,7 +9,7 @@
 #include "http_headers.h"
 #include "multi_driver.h"
 #include "platform/env.h"
-#include "platform/files.h"
+#include "platform/temporary_files.h"
 
 namespace platform::web {
 

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/env.h"
 #include "platform/files.h"
+#include "platform/locks.h"
 
 namespace {
 

@@ -10,11 +10,16 @@
 
 #include "ZkLog.h"
 #include "ZkSettings.h"
+#include "platform/attributes.h"
 #include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/files.h"
+#include "platform/folder_search.h"
+#include "platform/folders.h"
+#include "platform/locks.h"
 #include "platform/module.h"
 #include "platform/path.h"
+#include "platform/temporary_files.h"
 #include "platform/text.h"
 
 namespace {

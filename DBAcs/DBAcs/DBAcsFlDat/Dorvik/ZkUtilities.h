@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/locks.h"
 
 class CZkUtilities {
  public:

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ZkLogFrame.h"
-#include "platform/files.h"
+#include "platform/locks.h"
 
 class CZkVekFileAccess {
  public:

@@ -14,6 +14,8 @@
 #include "ZkVekFileReplace.h"
 #include "ZkWorkFolderAccess.h"
 #include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/locks.h"
 #include "platform/text.h"
 
 namespace {

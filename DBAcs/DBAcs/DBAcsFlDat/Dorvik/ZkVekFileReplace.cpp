@@ -5,9 +5,14 @@
 #include "ZkErrorCode.h"
 #include "ZkLog.h"
 #include "ZkUtilities.h"
+#include "platform/attributes.h"
 #include "platform/clock.h"
 #include "platform/error.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/locks.h"
 #include "platform/path.h"
+#include "platform/temporary_files.h"
 #include "platform/text.h"
 
 namespace {

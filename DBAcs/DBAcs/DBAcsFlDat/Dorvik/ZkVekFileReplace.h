@@ -11,7 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/files.h"
+#include "platform/locks.h"
+#include "platform/temporary_files.h"
 
 class CZkVekFileReplace {
  public:

@@ -16,7 +16,6 @@
 #include "ZkLog.h"
 #include "ZkLogFrame.h"
 #include "ZkUtilities.h"
-#include "platform/files.h"
 #include "platform/ini.h"
 #include "platform/text.h"
 
