@@ -110,10 +110,9 @@ Attempt TryLock(const std::string& sys, bool folderOfMissing, LockKind kind, Loc
   return Attempt::Locked;
 }
 
-std::unique_ptr<FileLock> AcquireLock(const std::string& path, bool folderOfMissing, LockKind kind,
+// sys: the resolved path.
+std::unique_ptr<FileLock> AcquireLock(const std::string& sys, bool folderOfMissing, LockKind kind,
                                       unsigned waitMilliseconds) {
-  std::string sys;
-  if (!Resolve(path, sys)) return nullptr;
   if (Injected(FileOp::Lock)) return nullptr;
   const std::uint64_t start = TickMilliseconds();
   for (;;) {
@@ -147,7 +146,9 @@ FileLock::~FileLock() {
 }
 
 std::unique_ptr<FileLock> LockFile(const std::string& path, LockKind kind, unsigned waitMilliseconds) {
-  return AcquireLock(path, true, kind, waitMilliseconds);
+  std::string sys;
+  if (!Resolve(path, sys)) return nullptr;
+  return AcquireLock(sys, true, kind, waitMilliseconds);
 }
 
 std::unique_ptr<FileLock> LockFolder(const std::string& path, LockKind kind, unsigned waitMilliseconds) {
@@ -162,7 +163,7 @@ std::unique_ptr<FileLock> LockFolder(const std::string& path, LockKind kind, uns
     Fail(ENOTDIR);
     return nullptr;
   }
-  return AcquireLock(path, false, kind, waitMilliseconds);
+  return AcquireLock(sys, false, kind, waitMilliseconds);
 }
 
 }  // namespace platform
