@@ -56,9 +56,7 @@ std::string OneLine(std::string_view text) {
 }  // namespace
 
 std::string OvSourceFileName(const TOvSourceLocation& where) {
-  std::string_view file = where.file_name();
-  std::size_t slash = file.find_last_of("/\\");
-  return std::string(slash == std::string_view::npos ? file : file.substr(slash + 1));
+  return std::string(platform::SourceFileName(where.file_name()));
 }
 
 TOvLog::TOvLog() {

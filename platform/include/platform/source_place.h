@@ -4,6 +4,8 @@
 // the function without its class, and a lambda "operator()": log lines name their function less well there.
 #pragma once
 
+#include <string_view>
+
 #if __has_include(<source_location>)
 #include <source_location>
 #endif
@@ -32,5 +34,12 @@ struct SourcePlace {
   unsigned m_line = 0;
 };
 #endif
+
+// A place's file name without its folder, as log lines show it ("" for none).
+inline std::string_view SourceFileName(const char* file) {
+  std::string_view path = file ? file : "";
+  std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
 
 }  // namespace platform

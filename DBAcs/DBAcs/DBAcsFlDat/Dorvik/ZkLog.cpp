@@ -11,6 +11,7 @@
 #include "platform/env.h"
 #include "platform/files.h"
 #include "platform/locks.h"
+#include "platform/source_place.h"
 
 namespace {
 
@@ -32,12 +33,6 @@ __attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...
   std::string out = FormatV(format, args);
   va_end(args);
   return out;
-}
-
-std::string_view BaseName(const char* path) {
-  std::string_view p = path ? path : "";
-  std::size_t slash = p.find_last_of("/\\");
-  return slash == std::string_view::npos ? p : p.substr(slash + 1);
 }
 
 // How long a line waits for another process that holds the log: its roll-over and append take far less.
@@ -132,7 +127,7 @@ void CZkLog::WriteV(int level, const char* file, const char* function, int line,
   if (s.logThreshold < 0 || level > s.logThreshold || s.logFilePath.empty()) return;
   std::string text = FormatV(format, args);
   std::string fn = FunctionName(function);
-  std::string_view src = BaseName(file);
+  std::string_view src = platform::SourceFileName(file);
   std::string out = Format("[%s],[%d],[%d],【%s】,[%.*s:%s(%d)],%s", TimeStamp().c_str(), s.processId, level,
                            s.moduleName.c_str(), static_cast<int>(src.size()), src.data(), fn.c_str(), line,
                            Mark(level));
